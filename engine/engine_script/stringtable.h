@@ -1,0 +1,26 @@
+// Interned strings: one object per distinct byte sequence per state, hashed with the system's
+// own string hash; plus new userdata.
+#pragma once
+
+#include <string.h>
+
+#include "engine_script/object.h"
+
+namespace script {
+
+// The string hash (at most 32 sampled bytes, from the end backwards).
+lu_int32 stringHash(const char* s, size_t l);
+// Interns (s, l) and returns the string object.
+TString* newLString(lua_State* L, const char* s, size_t l);
+inline TString* newString(lua_State* L, const char* s) {
+    return newLString(L, s, strlen(s));
+}
+// Rehashes the string table into newsize buckets (a power of two).
+void resizeStringTable(lua_State* L, int newsize);
+// New userdata of size bytes with environment e.
+Udata* newUdata(lua_State* L, size_t size, Table* e);
+
+// Marks a string as never collected.
+void fixString(TString* s);
+
+}  // namespace script

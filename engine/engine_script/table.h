@@ -1,0 +1,46 @@
+// Tables with an array part and a hash part (chained scatter with a last-free pointer).
+#pragma once
+
+#include "engine_script/object.h"
+
+namespace script {
+
+Table* newTable(lua_State* L, int narray, int lnhash);
+void freeTable(lua_State* L, Table* t);
+// Raw reads; absent keys give nilObject().
+const TValue* tableGet(Table* t, const TValue* key);
+const TValue* tableGetInt(Table* t, int key);
+const TValue* tableGetStr(Table* t, TString* key);
+// Slot of key, created (holding nil) when absent; nil and NaN keys raise errors.
+TValue* tableSet(lua_State* L, Table* t, const TValue* key);
+TValue* tableSetInt(lua_State* L, Table* t, int key);
+TValue* tableSetStr(lua_State* L, Table* t, TString* key);
+// Traversal: key in key[0]; writes the next key and value into key[0], key[1]. 0 at the end.
+int tableNext(lua_State* L, Table* t, TValue* key);
+// Border (#t).
+int tableLength(Table* t);
+void tableResizeArray(lua_State* L, Table* t, int nasize);
+
+// Node access.
+inline int sizenode(const Table* t) {
+    return 1 << t->lsizenode;
+}
+inline Node* gnode(const Table* t, int i) {
+    return &t->node[i];
+}
+inline TValue* gval(Node* n) {
+    return &n->i_val;
+}
+inline TKey* gkey(Node* n) {
+    return &n->i_key;
+}
+// A key as a value (the node's key shares the value layout).
+inline const TValue* key2tval(const Node* n) {
+    return reinterpret_cast<const TValue*>(&n->i_key);
+}
+// True when t's node part is the shared dummy.
+bool isDummy(const Table* t);
+// Main position of a key (exposed for tests of the placement rules).
+Node* mainPosition(const Table* t, const TValue* key);
+
+}  // namespace script
