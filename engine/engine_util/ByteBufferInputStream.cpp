@@ -1,0 +1,79 @@
+#include "engine_util/ByteBufferInputStream.h"
+
+#include <climits>
+#include <cstring>
+
+#include "engine_util/BigEndian.h"
+#include "engine_util/MemoryRead.h"
+#include "engine_util/PlatformServices.h"
+
+InputStream::~InputStream() = default;
+
+ByteBufferInputStream::ByteBufferInputStream(const void* data, uint32_t size)
+    : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
+
+ByteBufferInputStream::~ByteBufferInputStream() {
+    close();
+}
+
+int32_t ByteBufferInputStream::available() {
+    uint32_t left = pos_ < size_ ? size_ - pos_ : 0;
+    return left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left);
+}
+
+void ByteBufferInputStream::close() {
+    data_ = nullptr;
+    size_ = 0;
+    pos_ = 0;
+}
+
+int ByteBufferInputStream::read() {
+    if (!data_ || pos_ >= size_) return -1;
+    return data_[pos_++];
+}
+
+int8_t ByteBufferInputStream::readByte() {
+    return static_cast<int8_t>(read());
+}
+
+int16_t ByteBufferInputStream::readShort() {
+    return be::shortOrZero([this] { return read(); });
+}
+
+int32_t ByteBufferInputStream::readInt() {
+    return be::intOrZero([this] { return read(); });
+}
+
+int64_t ByteBufferInputStream::readLong() {
+    if (!data_) return -1;
+    return be::longMasked([this] { return read(); });
+}
+
+int32_t ByteBufferInputStream::read(void* buffer, int32_t length) {
+    return memoryBlockRead(data_, size_, pos_, buffer, length);
+}
+
+bool ByteBufferInputStream::readUTF(std::string& text) {
+    if (available() < 2) {
+        platformLog("ByteBufferInputStream::readUTF: no length at the end of the packet\n");
+        return false;
+    }
+    int32_t length = static_cast<uint16_t>(readShort());
+    if (available() < length) {
+        platformLog("ByteBufferInputStream::readUTF: declared length %d, %d bytes left\n", length,
+                    available());
+        return false;
+    }
+    // Pieces of at most 1024 bytes, each cut at its first NUL.
+    char piece[1025];
+    int32_t done = 0;
+    while (done < length) {
+        std::memset(piece, 0, sizeof(piece));
+        int32_t want = length - done < 1024 ? length - done : 1024;
+        int32_t got = read(piece, want);
+        if (got <= 0) break;
+        text.append(piece, std::strlen(piece));
+        done += got;
+    }
+    return true;
+}
