@@ -1,5 +1,7 @@
 #include "engine_util/QD_AllocManager.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -46,7 +48,8 @@ QD_AllocManager::~QD_AllocManager() {
 }
 
 void* QD_AllocManager::alloc(size_t size) {
-    if (size > SIZE_MAX - 3) {
+    // A size whose rounding wraps, or more than any block can be, is refused.
+    if (size > static_cast<size_t>(PTRDIFF_MAX) - 3) {
         platformLog("\n-----error to QD_AllocManager::alloc!-----\n");
         return nullptr;
     }

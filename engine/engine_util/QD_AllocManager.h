@@ -23,8 +23,8 @@ public:
     QD_AllocManager(const QD_AllocManager&) = delete;
     QD_AllocManager& operator=(const QD_AllocManager&) = delete;
 
-    // A block of at least size bytes (rounded up to a multiple of 4; 0 counts as 4), or null when
-    // the rounding would overflow or the heap gives nothing.
+    // A block of at least size bytes (rounded up to a multiple of 4; 0 counts as 4), or null (and a
+    // log line) when the rounding would overflow, the size passes PTRDIFF_MAX or the heap gives nothing.
     void* alloc(size_t size);
 
     // Given the address of the caller's pointer: 1 when the block was released (the pointer is set

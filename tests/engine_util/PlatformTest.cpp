@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "TestSupport.h"
+#include "engine_util/BufferString.h"
+#include "engine_util/Clock.h"
+#include "engine_util/PlatformServices.h"
+#include "engine_util/RCObject.h"
+#include "engine_util/RectUtil.h"
+#include "engine_util/Thread.h"
+
+TEST(HexText, BytesToTextAndBack) {
+    const uint8_t bytes[] = {0x00, 0xAE, 0x0F, 0xFF};
+    EXPECT_EQ(bytesToHexString(bytes, 4), "00 AE 0F FF");
+    EXPECT_EQ(bytesToHexString(bytes, 1), "00");
+    EXPECT_EQ(bytesToHexString(bytes, 0), "");
+    uint8_t out[4] = {};
+    EXPECT_EQ(hexStringToBytes("00 AE 0f FF", out, 4), 4);
+    EXPECT_EQ(0, std::memcmp(out, bytes, 4));
+    EXPECT_EQ(hexStringToBytes("", out, 4), 0);
+    EXPECT_EQ(hexStringToBytes(" 12  34 ", out, 4), 2);
+    EXPECT_EQ(out[1], 0x34);
+}
+
+TEST(HexText, BadTextAndSmallBuffersAreRefused) {
+    CapturedLog& log = CapturedLog::get();
+    uint8_t out[3] = {9, 9, 9};
+    uint8_t guard = 0x55;
+    EXPECT_EQ(hexStringToBytes("01 02 03 04", out, 3), -1);  // would pass the buffer
+    EXPECT_EQ(guard, 0x55);
+    EXPECT_EQ(out[2], 3);
+    for (const char* bad : {"1", "GG", "123", "01-02", "01 0"}) {
+        EXPECT_EQ(hexStringToBytes(bad, out, 3), -1) << bad;
+    }
+    EXPECT_TRUE(log.contains("hexStringToBytes"));
+}
+
+TEST(PlatformPaths, OverridesWinAndOldTextsStayValid) {
+    const char* first = getDocumentPathCString();
+    std::string firstCopy = first;
+    EXPECT_EQ(getDocumentPathCString(), first);  // cached
+    setDocumentPathOverride("/tmp/docs-a");
+    EXPECT_STREQ(getDocumentPathCString(), "/tmp/docs-a");
+    EXPECT_EQ(std::string(first), firstCopy);
+    setTemporaryPathOverride("/tmp/t");
+    EXPECT_STREQ(getTemporaryPathCString(), "/tmp/t");
+    setResourcesPathOverride("/r");
+    EXPECT_STREQ(getResourcesPathCString(), "/r");
+    setDocumentPathOverride(nullptr);
+    EXPECT_EQ(std::string(getDocumentPathCString()), firstCopy);
+    EXPECT_STREQ(getAssetDirName(), "assets");
+}
+
+TEST(PlatformPaths, InstalledServicesAnswerWithoutOverride) {
+    struct Fixed : PlatformServices {
+        std::string documentPath() override { return "/fixed/docs"; }
+        std::string resourcesPath() override { return "/fixed/res"; }
+    };
+    installPlatformServices(std::make_unique<Fixed>());
+    EXPECT_STREQ(getDocumentPathCString(), "/fixed/docs");
+    EXPECT_STREQ(getResourcesPathCString(), "/fixed/res");
+    platformLog("dropped %d", 1);  // the base log writes nothing
+}
+
+TEST(PlatformLog, FormatsLongTexts) {
+    CapturedLog& log = CapturedLog::get();
+    std::string big(2000, 'k');
+    platformLog("%s|%d", big.c_str(), 42);
+    std::vector<std::string> lines = log.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], big + "|42");
+}
+
+TEST(Clock, TickCountStartsAtZeroAndFollowsTheSource) {
+    EXPECT_EQ(getTickCount(), 0u);
+    sleepMs(20);
+    uint32_t later = getTickCount();
+    EXPECT_GE(later, 15u);
+    static uint32_t fixed = 123456;
+    setTickSource([] { return fixed; });
+    EXPECT_EQ(getTickCount(), 123456u);
+    setTickSource(nullptr);
+    EXPECT_GE(getTickCount(), later);
+}
+
+TEST(Clock, FormatLocalTime) {
+    setWallClockSource([] { return static_cast<time_t>(0); });
+    char buf[32];
+    struct tm t;
+    time_t zero = 0;
+    localtime_r(&zero, &t);
+    char expected[32];
+    std::strftime(expected, sizeof(expected), "%Y|%H", &t);
+    formatLocalTime(buf, sizeof(buf), "%Y|%H");
+    EXPECT_STREQ(buf, expected);
+    formatLocalTime(buf, 2, "%Y-%m-%d");  // does not fit: empty
+    EXPECT_STREQ(buf, "");
+    setWallClockSource(nullptr);
+}
+
+TEST(BufferString, AppendsAndChains) {
+    BufferString s;
+    s.appendInt(-5).append("|").appendUnsigned(4000000000u).append(nullptr).append("|").appendInt(0);
+    EXPECT_STREQ(s.data(), "-5|4000000000|0");
+}
+
+struct RectCase {
+    int a[4], b[4];
+    bool overlap;
+    int r[4];
+};
+
+TEST(RectUtil, IntegerAndFloatIntersections) {
+    const RectCase cases[] = {
+        {{0, 0, 10, 10}, {10, 0, 5, 5}, false, {10, 0, 0, 5}},    // shares an edge
+        {{0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}},       // contained
+        {{0, 0, 10, 10}, {20, 20, 5, 5}, false, {20, 20, 0, 0}},  // apart
+        {{-5, -5, 10, 10}, {0, 0, 10, 10}, true, {0, 0, 5, 5}},   // negative corner
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rectsOverlap(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]), c.overlap);
+        int r[4];
+        EXPECT_EQ(intersectRect(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3], r[0], r[1],
+                                r[2], r[3]),
+                  c.overlap);
+        EXPECT_EQ(std::vector<int>(r, r + 4), std::vector<int>(c.r, c.r + 4));
+        float f[4];
+        EXPECT_EQ(intersectRectF(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3], f[0], f[1],
+                                 f[2], f[3]),
+                  c.overlap);
+        EXPECT_EQ(f[2], static_cast<float>(c.r[2]));
+    }
+    RectF out;
+    EXPECT_TRUE(intersectRectSnapped({0.5f, 0.5f, 10.2f, 10.9f}, {-3.0f, 2.7f, 8.0f, 100.0f}, out));
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(out.y, 2.0f);
+    EXPECT_EQ(out.width, 5.0f);   // right edge min(10.7, 5) -> 5
+    EXPECT_EQ(out.height, 9.0f);  // bottom min(11.4, 102.7) -> 11
+    EXPECT_FALSE(intersectRectSnapped({0, 0, 1, 1}, {5, 5, 1, 1}, out));
+    EXPECT_EQ(out.width, 0.0f);
+}
+
+namespace {
+class Counter : public Thread {
+public:
+    ~Counter() override { joinThread(); }
+    bool start() { return startThread(); }
+    void wait() { joinThread(); }
+    void run() override {
+        setStopped(false);
+        runner = std::this_thread::get_id();
+        for (int i = 0; i < 1000; ++i) ++count;
+        setStopped(true);
+    }
+    std::atomic<int> count{0};
+    std::thread::id runner;
+};
+
+class Counted : public RCObject {};
+}  // namespace
+
+TEST(Thread, RunsOnItsOwnThreadAndStartsStopped) {
+    Counter c;
+    EXPECT_TRUE(c.isStopped());
+    ASSERT_TRUE(c.start());
+    EXPECT_FALSE(c.start());  // one thread at a time
+    c.wait();
+    EXPECT_EQ(c.count.load(), 1000);
+    EXPECT_NE(c.runner, std::this_thread::get_id());
+    EXPECT_TRUE(c.isStopped());
+    ASSERT_TRUE(c.start());  // joined: may run again; the destructor joins
+}
+
+TEST(RCObject, CountsUnderItsLockAndNeverDeletes) {
+    Counted o;
+    EXPECT_EQ(o.refCount(), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&o] {
+            for (int i = 0; i < 1000; ++i) {
+                o.addRef();
+                o.release();
+                o.addRef();
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(o.refCount(), 4000);
+    for (int i = 0; i < 4000; ++i) o.release();
+    EXPECT_EQ(o.release(), -1);
+}
