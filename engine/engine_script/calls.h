@@ -32,6 +32,9 @@ void call(lua_State* L, TValue* func, int nresults);
 void reallocStack(lua_State* L, int newsize);
 void reallocCI(lua_State* L, int newsize);
 void growStack(lua_State* L, int n);
+// Shrinking for the collector: a failed allocation keeps the arrays.
+void tryReallocStack(lua_State* L, int newsize);
+void tryReallocCI(lua_State* L, int newsize);
 inline void checkStack(lua_State* L, int n) {
     if (reinterpret_cast<char*>(L->stack_last) - reinterpret_cast<char*>(L->top) <=
         static_cast<ptrdiff_t>(n * sizeof(TValue)))

@@ -5,7 +5,7 @@
 
 namespace script {
 
-inline lu_byte bitmask(int b) {
+constexpr lu_byte bitmask(int b) {
     return static_cast<lu_byte>(1 << b);
 }
 inline bool testbit(lu_byte x, int b) {

@@ -38,3 +38,9 @@ inline void freeBlock(lua_State* L, void* b, size_t size) {
 }
 
 }  // namespace script
+
+namespace script {
+// As reallocBlock, but a failure returns null and leaves the block as it was (used by the
+// collector, which must not raise errors while it shrinks arrays).
+void* tryReallocBlock(lua_State* L, void* block, size_t osize, size_t nsize);
+}  // namespace script

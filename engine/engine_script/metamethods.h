@@ -35,7 +35,10 @@ void initEventNames(lua_State* L);
 const TValue* fastTM(lua_State* L, Table* mt, TMS event);
 // Raw lookup of an event of events' names; sets the absent flag when missing.
 const TValue* getTM(Table* events, TMS event, TString* ename);
-// Metamethod of a value (tables and userdata use their own metatable, others their type's).
+// The same with the global state (for the collector).
+const TValue* gfastTM(GlobalState* g, Table* mt, TMS event);
+// Metamethod of a value (tables and userdata use their own metatable, others their type's);
+// the nil value when absent.
 const TValue* getTMbyObj(lua_State* L, const TValue* o, TMS event);
 
 }  // namespace script

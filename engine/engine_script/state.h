@@ -60,6 +60,7 @@ struct GlobalState {
     Table* mt[kNumTags];    // metatables of the basic types
     TString* tmname[TM_N];  // event names
     TString* memerrmsg;     // "not enough memory", fixed
+    TString* errerrmsg;     // "error in error handling", fixed
 };
 
 // Error-recovery record of a protected run (lives on the C stack).

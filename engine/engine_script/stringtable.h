@@ -24,3 +24,8 @@ Udata* newUdata(lua_State* L, size_t size, Table* e);
 void fixString(TString* s);
 
 }  // namespace script
+
+namespace script {
+// Halves the table for the collector; a failed allocation keeps the current table.
+void shrinkStringTable(lua_State* L, int newsize);
+}  // namespace script
