@@ -64,16 +64,15 @@ bool ByteBufferInputStream::readUTF(std::string& text) {
                     available());
         return false;
     }
-    // Pieces of at most 1024 bytes, each cut at its first NUL.
-    char piece[1025];
-    int32_t done = 0;
-    while (done < length) {
-        std::memset(piece, 0, sizeof(piece));
-        int32_t want = length - done < 1024 ? length - done : 1024;
-        int32_t got = read(piece, want);
-        if (got <= 0) break;
-        text.append(piece, std::strlen(piece));
-        done += got;
+    // Pieces of at most 1024 bytes, each cut at its first NUL; the stream passes every whole piece.
+    // The length was checked against the bytes there, so every piece is complete.
+    const char* from = reinterpret_cast<const char*>(data_ + pos_);
+    for (int32_t done = 0; done < length; done += 1024) {
+        size_t n = static_cast<size_t>(length - done < 1024 ? length - done : 1024);
+        const char* piece = from + done;
+        const void* nul = std::memchr(piece, 0, n);
+        text.append(piece, nul ? static_cast<size_t>(static_cast<const char*>(nul) - piece) : n);
     }
+    pos_ += static_cast<uint32_t>(length);
     return true;
 }

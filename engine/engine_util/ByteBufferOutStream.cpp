@@ -66,6 +66,27 @@ int ByteBufferOutStream::write(const void* buffer, int32_t length) {
     return length;
 }
 
+int ByteBufferOutStream::putBigEndian(uint64_t value, int bytes) {
+    if (!buffer_) return fail("write after the buffer was released");
+    if (!reserve(static_cast<uint32_t>(bytes))) return -1;
+    uint8_t* p = buffer_.get() + size_;
+    for (int i = bytes - 1; i >= 0; --i) *p++ = static_cast<uint8_t>(value >> (8 * i));
+    size_ += static_cast<uint32_t>(bytes);
+    return bytes;
+}
+
+int ByteBufferOutStream::writeShort(int value) {
+    return putBigEndian(static_cast<uint64_t>(value), 2);
+}
+
+int ByteBufferOutStream::writeInt(int32_t value) {
+    return putBigEndian(static_cast<uint32_t>(value), 4);
+}
+
+int ByteBufferOutStream::writeLong(int64_t value) {
+    return putBigEndian(static_cast<uint64_t>(value), 8);
+}
+
 void ByteBufferOutStream::reset() {
     size_ = 0;
     // A released buffer stays released: the stream keeps its failed mark.

@@ -18,6 +18,9 @@ public:
     int write(int value) override;
     using OutputStream::write;
     int write(const void* buffer, int32_t length) override;
+    int writeShort(int value) override;
+    int writeInt(int32_t value) override;
+    int writeLong(int64_t value) override;
 
     // Size 0, the buffer zeroed, the capacity kept, the failed mark cleared (a released buffer stays
     // released).
@@ -31,6 +34,8 @@ private:
         void operator()(uint8_t* p) const { std::free(p); }
     };
     bool reserve(uint32_t extra);
+    // The low `bytes` bytes of value, highest first.
+    int putBigEndian(uint64_t value, int bytes);
 
     std::unique_ptr<uint8_t, FreeDeleter> buffer_;
     uint32_t capacity_ = 0;

@@ -20,6 +20,37 @@ inline uint32_t rotl(uint32_t v, int s) {
     return v << s | v >> (32 - s);
 }
 
+// One step of a round: a = b + rotl(a + f(b, c, d) + x[g] + t, s). Unrolled by the compiler: every
+// index is a constant.
+template <int I, class F>
+inline void step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t* x, F f) {
+    constexpr int round = I >> 4;
+    constexpr int g = round == 0   ? I
+                      : round == 1 ? (5 * I + 1) & 15
+                      : round == 2 ? (3 * I + 5) & 15
+                                   : (7 * I) & 15;
+    a = b + rotl(a + f(b, c, d) + x[g] + kT[I], kShift[round][I & 3]);
+}
+
+template <int I>
+inline void steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x) {
+    if constexpr (I < 64) {
+        constexpr int round = I >> 4;
+        auto f = [](uint32_t b, uint32_t c, uint32_t d) {
+            if constexpr (round == 0) return (b & c) | (~b & d);
+            if constexpr (round == 1) return (d & b) | (~d & c);
+            if constexpr (round == 2) return b ^ c ^ d;
+            return c ^ (b | ~d);
+        };
+        // The four words rotate roles each step: a, d, c, b.
+        step<I>(a, b, c, d, x, f);
+        step<I + 1>(d, a, b, c, x, f);
+        step<I + 2>(c, d, a, b, x, f);
+        step<I + 3>(b, c, d, a, x, f);
+        steps<I + 4>(a, b, c, d, x);
+    }
+}
+
 }  // namespace
 
 MD5::MD5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
@@ -31,33 +62,7 @@ void MD5::block(const uint8_t* p) {
                static_cast<uint32_t>(p[4 * i + 2]) << 16 | static_cast<uint32_t>(p[4 * i + 3]) << 24;
     }
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        switch (i >> 4) {
-            case 0:
-                f = (b & c) | (~b & d);
-                g = i;
-                break;
-            case 1:
-                f = (d & b) | (~d & c);
-                g = (5 * i + 1) & 15;
-                break;
-            case 2:
-                f = b ^ c ^ d;
-                g = (3 * i + 5) & 15;
-                break;
-            default:
-                f = c ^ (b | ~d);
-                g = (7 * i) & 15;
-                break;
-        }
-        uint32_t next = b + rotl(a + f + kT[i] + x[g], kShift[i >> 4][i & 3]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+    steps<0>(a, b, c, d, x);
     state_[0] += a;
     state_[1] += b;
     state_[2] += c;
