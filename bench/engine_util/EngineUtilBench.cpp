@@ -9,7 +9,10 @@
 #include "engine_util/ByteBufferInputStream.h"
 #include "engine_util/ByteBufferOutStream.h"
 #include "engine_util/CByteArrayInputStream.h"
+#include "engine_util/CyclePool.h"
+#include "engine_util/FileUtil.h"
 #include "engine_util/MD5.h"
+#include "engine_util/PlatformServices.h"
 #include "engine_util/QD_AllocManager.h"
 
 namespace {
@@ -140,6 +143,42 @@ void BM_Md5HexEngine(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_Md5HexEngine);
+
+// Scratch blocks taken and given back in stack order, as the asset and packet readers use them.
+void BM_ScratchAllocFree(benchmark::State& state) {
+    QD_AllocManager& scratch = QD_AllocManager::getInstance();
+    for (auto _ : state) {
+        void* a = scratch.alloc(64);
+        void* b = scratch.alloc(1024);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        scratch.free(&b);
+        scratch.free(&a);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_ScratchAllocFree)->Threads(1)->Threads(4);
+
+// Packet buffers circulating through a network thread's pool once it has warmed up.
+void BM_CyclePoolTakeGiveBack(benchmark::State& state) {
+    static CyclePool* pool = nullptr;
+    if (state.thread_index() == 0) {
+        // The pool's statistics lines go to the temporary directory, not the working directory.
+        setLogDirectory((std::string(getTemporaryPathCString()) + "/engine_util_bench_log").c_str());
+        pool = new CyclePool(50, 30720);
+    }
+    for (auto _ : state) {
+        CyclePool::Buffer* b = pool->take();
+        benchmark::DoNotOptimize(b->data);
+        pool->giveBack(b);
+    }
+    if (state.thread_index() == 0) {
+        delete pool;
+        pool = nullptr;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CyclePoolTakeGiveBack)->Threads(1)->Threads(2);
 
 }  // namespace
 
