@@ -57,7 +57,7 @@ TEST_F(ResTest, FirstEntryOfADuplicatedNameWins) {
 struct DamageCase {
     const char* label;
     bool stored;
-    int damage;  // 0 flip a data byte, 1 declare a larger size
+    int damage;  // 0 flip a data byte, 1 declare a larger size, 2 declare a size past the entry limit
 };
 
 class ArchiveDamageTest : public ResTest, public ::testing::WithParamInterface<DamageCase> {};
@@ -75,8 +75,8 @@ TEST_P(ArchiveDamageTest, DamagedEntryReadsAsMissing) {
     if (c.damage == 0) {
         ASSERT_TRUE(testres::flipStoredByte(archivePath(), "bad.bin", 100));
     } else {
-        ASSERT_TRUE(
-            testres::declareUncompressedSize(archivePath(), "bad.bin", uint32_t(payload.size() + 500)));
+        uint32_t declared = c.damage == 1 ? uint32_t(payload.size() + 500) : 0xF0000000u;
+        ASSERT_TRUE(testres::declareUncompressedSize(archivePath(), "bad.bin", declared));
     }
     ResourceManager manager;
     EXPECT_EQ(readThrough(manager, "bad.bin"), "<null>") << c.label;
@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Damage, ArchiveDamageTest,
                          ::testing::Values(DamageCase{"stored, CRC mismatch", true, 0},
                                            DamageCase{"deflated, corrupt stream", false, 0},
                                            DamageCase{"stored, short read", true, 1},
-                                           DamageCase{"deflated, short read", false, 1}));
+                                           DamageCase{"deflated, short read", false, 1},
+                                           DamageCase{"declared size past the limit", false, 2}));
 
 TEST_F(ResTest, DamagedImageEntryGivesNoResource) {
     writeArchive(ArchiveBuilder().add("img.dt0", imageDt0(0), true));

@@ -72,6 +72,22 @@ TEST(ImageDecode, RgbaPngIsPremultipliedInAPowerOfTwoBuffer) {
     EXPECT_THAT(texel(*r, 0, 60), ::testing::ElementsAre(0, 0, 0, 0));
 }
 
+TEST(ImageDecode, InterlacedPngMatchesThePlainOne) {
+    Bytes pixels;
+    for (int i = 0; i < 13 * 9; ++i)
+        pixels.insert(pixels.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
+    PngSpec plain = spec(13, 9, PngColor::Rgb, 8, pixels);
+    PngSpec interlaced = plain;
+    interlaced.interlaced = true;
+    auto a = decode(testres::makePng(plain));
+    auto b = decode(testres::makePng(interlaced));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->length, b->length);
+    EXPECT_EQ(std::memcmp(a->pixels(), b->pixels(), a->length), 0);
+    EXPECT_THAT(texel(*b, 12, 8), ::testing::ElementsAre(116, 348 % 256, 139, 255));
+}
+
 struct PixelCase {
     const char* label;
     PngSpec png;

@@ -60,7 +60,8 @@ Bytes makePng(const PngSpec& spec) {
     }
     png_set_write_fn(png, &out, appendPng, nullptr);
     png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, pngColorType(spec.color),
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
     for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
         palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
@@ -75,9 +76,10 @@ Bytes makePng(const PngSpec& spec) {
     if (spec.bitDepth == 16) png_set_swap(png);  // 16-bit samples given little-endian in host order
     std::size_t sampleBytes = spec.bitDepth == 16 ? 2 : 1;
     std::size_t rowBytes = spec.width * channels(spec.color) * sampleBytes;
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(spec.pixels.data() + y * rowBytes));
-    }
+    std::vector<png_bytep> rows(spec.height);
+    for (std::uint32_t y = 0; y < spec.height; ++y)
+        rows[y] = const_cast<png_bytep>(spec.pixels.data() + y * rowBytes);
+    png_write_image(png, rows.data());  // writes every interlace pass
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;

@@ -88,6 +88,7 @@ struct PngSpec {
     Bytes pixels;                       // samples; for bit depths below 8 one sample per byte
     std::vector<std::uint8_t> palette;  // RGB triples for Palette
     std::vector<std::uint8_t> trns;     // palette alphas
+    bool interlaced = false;            // Adam7
 };
 Bytes makePng(const PngSpec& spec);
 // An RGB (3 channels) or grey (1 channel) JPEG at the given quality.
