@@ -6,27 +6,36 @@
 
 namespace be {
 
+// A log line for a read that ran past the end of the data (nothing for a null name).
+void logShortRead(const char* what);
+
 // Two bytes from next(), first high; 0 when either is missing.
 template <class Next>
-int16_t shortOrZero(Next&& next) {
+int16_t shortOrZero(Next&& next, const char* what = nullptr) {
     int hi = next();
     int lo = next();
-    if (hi < 0 || lo < 0) return 0;
+    if (hi < 0 || lo < 0) {
+        logShortRead(what);
+        return 0;
+    }
     return static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo));
 }
 
 // Two bytes from next(), first low; -1 when either is missing.
 template <class Next>
-int16_t shortLEOrMinusOne(Next&& next) {
+int16_t shortLEOrMinusOne(Next&& next, const char* what = nullptr) {
     int lo = next();
     int hi = next();
-    if (hi < 0 || lo < 0) return -1;
+    if (hi < 0 || lo < 0) {
+        logShortRead(what);
+        return -1;
+    }
     return static_cast<int16_t>(static_cast<uint16_t>(hi << 8 | lo));
 }
 
 // Four bytes from next(), first highest; 0 when any is missing.
 template <class Next>
-int32_t intOrZero(Next&& next) {
+int32_t intOrZero(Next&& next, const char* what = nullptr) {
     uint32_t v = 0;
     bool missing = false;
     for (int i = 0; i < 4; ++i) {
@@ -34,14 +43,24 @@ int32_t intOrZero(Next&& next) {
         missing |= b < 0;
         v = v << 8 | static_cast<uint32_t>(b & 0xFF);
     }
-    return missing ? 0 : static_cast<int32_t>(v);
+    if (missing) {
+        logShortRead(what);
+        return 0;
+    }
+    return static_cast<int32_t>(v);
 }
 
 // Eight bytes from next(), first highest, each masked to 8 bits (a missing byte counts as 0xFF).
 template <class Next>
-int64_t longMasked(Next&& next) {
+int64_t longMasked(Next&& next, const char* what = nullptr) {
     uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | static_cast<uint64_t>(next() & 0xFF);
+    bool missing = false;
+    for (int i = 0; i < 8; ++i) {
+        int b = next();
+        missing |= b < 0;
+        v = v << 8 | static_cast<uint64_t>(b & 0xFF);
+    }
+    if (missing) logShortRead(what);
     return static_cast<int64_t>(v);
 }
 

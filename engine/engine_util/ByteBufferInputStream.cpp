@@ -37,16 +37,16 @@ int8_t ByteBufferInputStream::readByte() {
 }
 
 int16_t ByteBufferInputStream::readShort() {
-    return be::shortOrZero([this] { return read(); });
+    return be::shortOrZero([this] { return read(); }, "ByteBufferInputStream::readShort");
 }
 
 int32_t ByteBufferInputStream::readInt() {
-    return be::intOrZero([this] { return read(); });
+    return be::intOrZero([this] { return read(); }, "ByteBufferInputStream::readInt");
 }
 
 int64_t ByteBufferInputStream::readLong() {
     if (!data_) return -1;
-    return be::longMasked([this] { return read(); });
+    return be::longMasked([this] { return read(); }, "ByteBufferInputStream::readLong");
 }
 
 int32_t ByteBufferInputStream::read(void* buffer, int32_t length) {

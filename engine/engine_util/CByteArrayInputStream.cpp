@@ -36,20 +36,20 @@ int8_t CByteArrayInputStream::readByte() {
 }
 
 int16_t CByteArrayInputStream::readShort() {
-    return be::shortOrZero([this] { return read(); });
+    return be::shortOrZero([this] { return read(); }, "CByteArrayInputStream::readShort");
 }
 
 int16_t CByteArrayInputStream::readShortLE() {
-    return be::shortLEOrMinusOne([this] { return read(); });
+    return be::shortLEOrMinusOne([this] { return read(); }, "CByteArrayInputStream::readShortLE");
 }
 
 int32_t CByteArrayInputStream::readInt() {
-    return be::intOrZero([this] { return read(); });
+    return be::intOrZero([this] { return read(); }, "CByteArrayInputStream::readInt");
 }
 
 int64_t CByteArrayInputStream::readLong() {
     if (!data_) return -1;
-    return be::longMasked([this] { return read(); });
+    return be::longMasked([this] { return read(); }, "CByteArrayInputStream::readLong");
 }
 
 int32_t CByteArrayInputStream::read(void* buffer, int32_t length) {

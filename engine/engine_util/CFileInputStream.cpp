@@ -43,7 +43,10 @@ int8_t CFileInputStream::readByte() {
 }
 
 bool CFileInputStream::readScratch(int count) {
-    if (available() < count) return false;
+    if (available() < count) {
+        be::logShortRead("CFileInputStream");
+        return false;
+    }
     return std::fread(scratch_, 1, static_cast<size_t>(count), file_) == static_cast<size_t>(count);
 }
 
@@ -63,7 +66,10 @@ int32_t CFileInputStream::readInt() {
 }
 
 int64_t CFileInputStream::readLong() {
-    if (available() < 8) return -1;
+    if (available() < 8) {
+        be::logShortRead("CFileInputStream::readLong");
+        return -1;
+    }
     return be::longMasked([this] { return read(); });
 }
 

@@ -118,21 +118,29 @@ TEST_F(CyclePoolTest, TakeAndGiveBackOnTwoThreads) {
             }
         }
     });
+    // At most kInFlight buffers wait in the channel, as a socket's send queue would hold.
+    constexpr size_t kInFlight = 32;
     std::thread sender([&] {
         for (int i = 0; i < kRounds; ++i) {
             CyclePool::Buffer* b = pool.take();
             ASSERT_NE(b, nullptr);
             std::memset(b->data, i & 0xFF, b->size);
-            std::lock_guard<std::mutex> lock(channelMutex);
-            channel.push_back(b);
+            for (bool queued = false; !queued; std::this_thread::yield()) {
+                std::lock_guard<std::mutex> lock(channelMutex);
+                if (channel.size() < kInFlight) {
+                    channel.push_back(b);
+                    queued = true;
+                }
+            }
         }
         done = true;
     });
     sender.join();
     network.join();
     EXPECT_EQ(givenBack.load(), kRounds);
-    // Buffers circulated: far fewer made than sent.
-    EXPECT_LT(CyclePool::recordCount.load() - records, 1000u);
+    // Buffers circulated: a new one is made only while every record is out (in the channel, or
+    // held by one of the two threads), so at most kInFlight + 2 exist.
+    EXPECT_LE(CyclePool::recordCount.load() - records + 16, kInFlight + 2);
 }
 
 // Several pools used at once from several threads share only the statistics.

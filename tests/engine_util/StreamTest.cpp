@@ -133,51 +133,58 @@ struct EndCase {
     int64_t expectF;
     int expectNextReadB;  // read() afterwards
     int expectNextReadF;
+    bool logged = false;  // a value read past the end leaves a log line (B and F)
 };
 
 class EndOfData : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(EndOfData, ByteArrayAndFile) {
     const EndCase& c = GetParam();
+    CapturedLog& log = CapturedLog::get();
     CByteArrayInputStream mem(c.data.data(), static_cast<int32_t>(c.data.size()));
     EXPECT_EQ(c.readB(mem), c.expectB) << "byte array";
     EXPECT_EQ(mem.read(), c.expectNextReadB) << "byte array, next read";
+    EXPECT_EQ(log.contains("past the end"), c.logged) << "byte array";
+    log.take();
     FileSource file(c.data);
     EXPECT_EQ(c.readB(file.in), c.expectF) << "file";
     EXPECT_EQ(file.in.read(), c.expectNextReadF) << "file, next read";
+    EXPECT_EQ(log.contains("past the end"), c.logged) << "file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, EndOfData,
-    ::testing::Values(
-        EndCase{"IntOfThree", bytes({1, 2, 3}), [](CInputStream& s) { return s.readInt(); }, 0, -1, -1, 1},
-        EndCase{"ShortOfOne", bytes({0x41}), [](CInputStream& s) { return s.readShort(); }, 0, -1, -1, 0x41},
-        EndCase{"ShortLEOfOne", bytes({0x41}), [](CInputStream& s) { return s.readShortLE(); }, -1, -1, -1,
-                0x41},
-        // A short byte-array long counts each missing byte as 0xFF.
-        EndCase{"LongOfThree", bytes({0, 0, 1}), [](CInputStream& s) { return s.readLong(); },
-                0x000001FFFFFFFFFFLL, -1, -1, 0},
-        EndCase{"ByteAtEnd", bytes({}), [](CInputStream& s) { return s.readByte(); }, -1, -1, -1, -1},
-        EndCase{"BlockPartial", bytes({1, 2, 3}),
-                [](CInputStream& s) {
-                    char buf[8];
-                    return s.read(buf, 8);
-                },
-                3, -1, -1, 1},
-        EndCase{"BlockZero", bytes({1}),
-                [](CInputStream& s) {
-                    char buf[1];
-                    return s.read(buf, 0);
-                },
-                0, -1, 1, 1},
-        EndCase{"BlockNegative", bytes({1}),
-                [](CInputStream& s) {
-                    char buf[1];
-                    return s.read(buf, -1);
-                },
-                -1, -1, 1, 1},
-        EndCase{"BlockNullBuffer", bytes({1}), [](CInputStream& s) { return s.read(nullptr, 1); }, -1, -1, 1,
-                1}),
+    ::testing::Values(EndCase{"IntOfThree", bytes({1, 2, 3}), [](CInputStream& s) { return s.readInt(); }, 0,
+                              -1, -1, 1, true},
+                      EndCase{"ShortOfOne", bytes({0x41}), [](CInputStream& s) { return s.readShort(); }, 0,
+                              -1, -1, 0x41, true},
+                      EndCase{"ShortLEOfOne", bytes({0x41}), [](CInputStream& s) { return s.readShortLE(); },
+                              -1, -1, -1, 0x41, true},
+                      // A short byte-array long counts each missing byte as 0xFF.
+                      EndCase{"LongOfThree", bytes({0, 0, 1}), [](CInputStream& s) { return s.readLong(); },
+                              0x000001FFFFFFFFFFLL, -1, -1, 0, true},
+                      EndCase{"ByteAtEnd", bytes({}), [](CInputStream& s) { return s.readByte(); }, -1, -1,
+                              -1, -1},
+                      EndCase{"BlockPartial", bytes({1, 2, 3}),
+                              [](CInputStream& s) {
+                                  char buf[8];
+                                  return s.read(buf, 8);
+                              },
+                              3, -1, -1, 1},
+                      EndCase{"BlockZero", bytes({1}),
+                              [](CInputStream& s) {
+                                  char buf[1];
+                                  return s.read(buf, 0);
+                              },
+                              0, -1, 1, 1},
+                      EndCase{"BlockNegative", bytes({1}),
+                              [](CInputStream& s) {
+                                  char buf[1];
+                                  return s.read(buf, -1);
+                              },
+                              -1, -1, 1, 1},
+                      EndCase{"BlockNullBuffer", bytes({1}),
+                              [](CInputStream& s) { return s.read(nullptr, 1); }, -1, -1, 1, 1}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST(EndOfDataPacket, ReadsPastTheEnd) {
