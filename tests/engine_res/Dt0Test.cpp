@@ -3,6 +3,7 @@
 
 #include "ResTestSupport.h"
 #include "engine_res/GameImage.h"
+#include "engine_res/ImageDecoder.h"
 #include "engine_res/LoaderFlag.h"
 #include "engine_util/CByteArrayInputStream.h"
 #include "engine_util/CFileOutputStream.h"
@@ -167,4 +168,32 @@ TEST_F(Dt0Test, WithoutUploaderThePixelsWait) {
     EXPECT_FALSE(image->textureMade());
     setTextureUploader(&uploader);
     EXPECT_TRUE(image->makeTexture());
+}
+
+// Damaged files: whatever a flipped byte does, the load ends with a consistent image or none.
+TEST_F(Dt0Test, CorruptBytesLoadSafely) {
+    Bytes png = solidPng(40, 20, 90, 80, 70, 60);
+    Bytes pvr = testres::makeLegacyPvr(18, 8, 8, Bytes(8 * 8 * 4 + 4 * 4 * 4, 0x44), 1);
+    uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const Bytes* image : {&png, &pvr}) {
+        Bytes file = testres::makeDt0(11, {{0, 1, 2, 3, 4}}, *image);
+        for (int round = 0; round < 300; ++round) {
+            Bytes damaged = file;
+            for (int flips = 1 + int(next() % 4); flips > 0; --flips) {
+                damaged[next() % damaged.size()] ^= uint8_t(1 + next() % 255);
+            }
+            auto loaded = loadDt0(damaged);
+            if (TextureData* record = loaded->textureData()) {
+                if (!record->pvrData) {
+                    EXPECT_LE(record->imageWidth, kMaxImageDimension);
+                    EXPECT_LE(record->imageHeight, kMaxImageDimension);
+                }
+            }
+            EXPECT_LE(loaded->frameCount(), int(damaged.size() / 10));
+        }
+    }
 }
