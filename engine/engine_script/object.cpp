@@ -155,7 +155,7 @@ const char* pushVFString(lua_State* L, const char* fmt, va_list argp) {
     pushStr(L, fmt, strlen(fmt));
     n++;
 done:
-    concat(L, n, static_cast<int>(L->top - L->base) - 1);
+    if (n > 1) concat(L, n, static_cast<int>(L->top - L->base) - 1);
     L->top -= n - 1;
     return svalue(L->top - 1);
 }

@@ -1,0 +1,141 @@
+// Fixture of the interpreter tests: a state made over a counting allocator, with helpers that
+// load and run script text through the C API only (no libraries). In the stress mode the
+// collector runs a whole cycle at every collector check, so that any object the runtime fails
+// to keep reachable is freed at once (and caught by the address sanitizer).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "engine_script/lua.h"
+
+struct CountingAllocator {
+    size_t bytes = 0;   // bytes currently allocated
+    long requests = 0;  // allocation and growth requests so far
+    long failAt = -1;   // the request with this number fails (-1: none)
+    bool failed = false;
+
+    static void* alloc(void* ud, void* p, size_t osize, size_t nsize) {
+        auto* a = static_cast<CountingAllocator*>(ud);
+        if (nsize == 0) {
+            a->bytes -= (p != nullptr) ? osize : 0;
+            free(p);
+            return nullptr;
+        }
+        if (nsize > osize || p == nullptr) {
+            a->requests++;
+            if (a->requests == a->failAt) {
+                a->failed = true;
+                return nullptr;
+            }
+        }
+        void* r = realloc(p, nsize);
+        if (r != nullptr) a->bytes = a->bytes - (p != nullptr ? osize : 0) + nsize;
+        return r;
+    }
+};
+
+enum class GcMode { Normal, Stress };
+
+inline std::string gcModeName(const testing::TestParamInfo<GcMode>& info) {
+    return info.param == GcMode::Normal ? "Normal" : "Stress";
+}
+
+struct StringReader {
+    const char* s;
+    size_t size;
+    static const char* read(lua_State*, void* ud, size_t* sz) {
+        auto* r = static_cast<StringReader*>(ud);
+        *sz = r->size;
+        r->size = 0;
+        return *sz ? r->s : nullptr;
+    }
+};
+
+// Loads a chunk from text; returns the load status with the function or message on the top.
+inline int loadText(lua_State* L, const std::string& code, const char* name = "=test") {
+    StringReader r{code.data(), code.size()};
+    return lua_load(L, StringReader::read, &r, name);
+}
+
+// Text of the value at idx for comparisons: strings and numbers as text, else the type name.
+inline std::string showValue(lua_State* L, int idx) {
+    switch (lua_type(L, idx)) {
+        case LUA_TNIL:
+            return "nil";
+        case LUA_TBOOLEAN:
+            return lua_toboolean(L, idx) ? "true" : "false";
+        case LUA_TNUMBER:
+        case LUA_TSTRING: {
+            lua_pushvalue(L, idx);  // convert a copy, not the slot
+            size_t len;
+            const char* s = lua_tolstring(L, -1, &len);
+            std::string out(s, len);
+            lua_pop(L, 1);
+            return out;
+        }
+        default:
+            return lua_typename(L, lua_type(L, idx));
+    }
+}
+
+class VmTest : public ::testing::TestWithParam<GcMode> {
+protected:
+    void SetUp() override {
+        L = lua_newstate(CountingAllocator::alloc, &mem);
+        ASSERT_NE(L, nullptr);
+        if (GetParam() == GcMode::Stress) {
+            lua_gc(L, LUA_GCSETPAUSE, 0);
+            lua_gc(L, LUA_GCSETSTEPMUL, 0);
+            lua_gc(L, LUA_GCRESTART, 0);
+        }
+        lua_pushcfunction(L, yieldAll);
+        lua_setglobal(L, "yield");
+        lua_pushcfunction(L, raise);
+        lua_setglobal(L, "raise");
+    }
+    void TearDown() override {
+        if (L != nullptr) lua_close(L);
+        EXPECT_EQ(mem.bytes, 0u) << "memory left after lua_close";
+    }
+
+    // yield(...): yields all its arguments.
+    static int yieldAll(lua_State* L) { return lua_yield(L, lua_gettop(L)); }
+    // raise(v): raises v as an error.
+    static int raise(lua_State* L) {
+        lua_settop(L, 1);
+        return lua_error(L);
+    }
+
+    // Runs a chunk under lua_pcall; "" on success, else the error message.
+    std::string run(const std::string& code, const char* name = "=test") {
+        int top = lua_gettop(L);
+        int status = loadText(L, code, name);
+        if (status == 0) status = lua_pcall(L, 0, 0, 0);
+        std::string msg = status == 0 ? "" : showValue(L, -1);
+        lua_settop(L, top);
+        return msg;
+    }
+
+    // Runs "return <exprs>" and joins the results with ","; an error gives "error: <message>".
+    std::string eval(const std::string& exprs) {
+        int top = lua_gettop(L);
+        int status = loadText(L, "return " + exprs);
+        if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+        std::string out;
+        if (status != 0) {
+            out = "error: " + showValue(L, -1);
+        } else {
+            for (int i = top + 1; i <= lua_gettop(L); i++) out += (i > top + 1 ? "," : "") + showValue(L, i);
+        }
+        lua_settop(L, top);
+        return out;
+    }
+
+    CountingAllocator mem;
+    lua_State* L = nullptr;
+};
