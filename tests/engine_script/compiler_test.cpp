@@ -6,9 +6,12 @@
 
 #include <stdio.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
+#include "engine_script/debug.h"
 #include "engine_script/lauxlib.h"
 #include "engine_script/lua.h"
 #include "engine_script/opcodes.h"
@@ -29,7 +32,10 @@ protected:
     // the stack and "" is returned, else the error message.
     std::string load(const std::string& src) {
         int status = luaL_loadbuffer(L, src.data(), src.size(), "=t");
-        if (status == 0) return "";
+        if (status == 0) {
+            EXPECT_TRUE(verified(mainProto())) << "rejected by the verifier: " << src;
+            return "";
+        }
         std::string msg = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
         EXPECT_EQ(status, LUA_ERRSYNTAX) << msg;
         lua_pop(L, 1);
@@ -42,6 +48,15 @@ protected:
         EXPECT_NE(msg, "") << "compiled: " << src;
         if (msg.empty()) lua_pop(L, 1);
         return msg;
+    }
+
+    // Every prototype of the tree passes the code verifier.
+    static bool verified(const Proto* p) {
+        if (!checkCode(p)) return false;
+        for (int i = 0; i < p->sizep; i++) {
+            if (!verified(p->p[i])) return false;
+        }
+        return true;
     }
 
     const Proto* mainProto() { return static_cast<const LClosure*>(clvalue(L->top - 1))->p; }
@@ -614,6 +629,97 @@ TEST_F(Compiler, GlobalsGoThroughTheEnvironment) {
     EXPECT_EQ(lua_tonumber(L, -1), 2);
     lua_getglobal(L, "counter");
     EXPECT_EQ(lua_tonumber(L, -1), 2);
+}
+
+// ---- Robustness --------------------------------------------------------------------------
+
+const char* const kCorpus[] = {
+    "local t = {1, 2, x = 'a', ['y'] = {3}} for i = 1, #t do t[i] = t[i] * 2 end return t.x .. t[1]",
+    "local function f(a, b, ...) local c = {...} return a and b or #c, (...) end return f(1, nil, 3, 4)",
+    "local o = {n = 0} function o:inc(d) self.n = self.n + (d or 1) return self end return o:inc():inc(2).n",
+    "local s = 0 for k, v in function(t, i) i = i + 1 if t[i] then return i, t[i] end end, {5, 6}, 0 do "
+    "s = s + k * v end while s > 10 do s = s - 3 if s == 11 then break end end repeat s = s + 1 until s > 20 "
+    "return s",
+    "local a, b = 1, 2 a, b = b, a if not (a < b) and a ~= b then return [==[long]==] .. a .. -b else return "
+    "'\\65\\n' end",
+    "local x = 0 local function g() x = x + 1 return function() return x end end return g()(), #'abc', 2^3 % "
+    "5",
+};
+
+// Random edits of valid chunks either compile to code the verifier accepts or fail with a
+// syntax error; nothing crashes.
+TEST_F(Compiler, MutatedSourcesFailCleanly) {
+    const std::string alphabet = "()[]{}=.,;:'\"-+*/%^#<>~ \n\\0123456789abcdefxyz_";
+    const char* const words[] = {"end", "function", "local", "return", "...", "[[",
+                                 "]]",  "--",       "=",     "break",  "do"};
+    std::mt19937 rng(12345);
+    int compiled = 0, failed = 0;
+    for (int round = 0; round < 4000; round++) {
+        std::string src = kCorpus[round % (sizeof(kCorpus) / sizeof(kCorpus[0]))];
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !src.empty(); e++) {
+            size_t pos = rng() % src.size();
+            switch (rng() % 4) {
+                case 0:
+                    src[pos] = alphabet[rng() % alphabet.size()];
+                    break;
+                case 1:
+                    src.erase(pos, 1 + rng() % 3);
+                    break;
+                case 2:
+                    src.insert(pos, words[rng() % (sizeof(words) / sizeof(words[0]))]);
+                    break;
+                default:
+                    src.insert(pos, src.substr(pos, rng() % 8));
+                    break;
+            }
+        }
+        std::string msg = load(src);
+        if (msg.empty()) {
+            compiled++;
+            lua_pop(L, 1);
+        } else {
+            failed++;
+            EXPECT_EQ(msg.rfind("t:", 0), 0u) << msg;
+        }
+        ASSERT_FALSE(HasFailure()) << src;
+    }
+    EXPECT_GT(compiled, 0);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Every prefix of a valid chunk compiles or fails with a syntax error.
+TEST_F(Compiler, TruncatedSourcesFailCleanly) {
+    for (const char* full : kCorpus) {
+        std::string src(full);
+        for (size_t n = 0; n < src.size(); n++) {
+            std::string msg = load(src.substr(0, n));
+            if (msg.empty()) lua_pop(L, 1);
+            ASSERT_FALSE(HasFailure()) << src.substr(0, n);
+        }
+    }
+}
+
+// With a collection at every check, everything the compiler holds must stay anchored: the
+// strings of names and literals read while a nested function closes, the prototypes under
+// construction and their constant tables.
+TEST_F(Compiler, CompilesWhileTheCollectorRunsConstantly) {
+    lua_gc(L, LUA_GCSETPAUSE, 0);
+    lua_gc(L, LUA_GCSETSTEPMUL, 100000);
+    for (const char* src : kCorpus) EXPECT_THAT(run(src), ::testing::Not(HasSubstr("error"))) << src;
+    std::string src;
+    for (int i = 0; i < 40; i++) {
+        std::string n = std::to_string(i);
+        src += "f" + n + " = function() return 'v" + n + "' end name" + n + " = 'lit" + n + "' .. f" + n +
+               "()\n";
+    }
+    src += "return name0, name39, f7()";
+    EXPECT_EQ(run(src), "'lit0v0', 'lit39v39', 'v7'");
+    // The name after 'end' is read before the function closes, and more strings are interned
+    // before the name becomes a constant.
+    EXPECT_EQ(run("local function f() end freshname 'argument'"),
+              "error: t:1: attempt to call global 'freshname' (a nil value)");
 }
 
 }  // namespace
