@@ -173,10 +173,10 @@ uint8_t* getFileDataFromZip(AssetArchive& archive, const char* resourceDir, cons
     if (size == nullptr) return nullptr;
     *size = 0;
     if (resourceDir == nullptr || path == nullptr) return nullptr;
-    // An empty or unreadable loose file is passed over.
-    for (const std::string& place : looseCandidates(path)) {
-        if (!isRegularFile(place)) continue;
-        if (uint8_t* data = readLooseFile(place, size)) return data;
+    // The first loose file found is used; when it is empty or cannot be read whole, the archive is.
+    std::string loose = findLooseFile(path);
+    if (!loose.empty()) {
+        if (uint8_t* data = readLooseFile(loose, size)) return data;
     }
     if (!archive.isOpen() && !archive.open(std::string(resourceDir) + "/assets.zip")) return nullptr;
     return archive.readEntry(path, size);

@@ -14,11 +14,14 @@ TEST_F(ResTest, LooseFilesComeBeforeTheArchive) {
                      .add("assets/patched.txt", "from archive")
                      .add("assets/only.txt", "archive only")
                      .add("assets/empty.txt", "archive of empty")
-                     .add("assets/cwd.txt", "archive of cwd"));
+                     .add("assets/cwd.txt", "archive of cwd")
+                     .add("assets/cwd-empty.txt", "archive of cwd-empty"));
     testres::writeFile(docDir / "assets/patched.txt", {'d', 'o', 'c'});
     testres::writeFile(docDir / "assets/empty.txt", {});
     testres::writeFile(workDir / "assets/cwd.txt", {'c', 'w', 'd'});
     testres::writeFile(docDir / "assets/cwd.txt", {'d', 'o', 'c'});
+    testres::writeFile(workDir / "assets/cwd-empty.txt", {});
+    testres::writeFile(docDir / "assets/cwd-empty.txt", {'d', 'o', 'c'});
     ResourceManager manager;
     EXPECT_EQ(readThrough(manager, "assets/patched.txt"), "doc");
     EXPECT_EQ(readThrough(manager, "assets/only.txt"), "archive only");
@@ -26,6 +29,8 @@ TEST_F(ResTest, LooseFilesComeBeforeTheArchive) {
     EXPECT_EQ(readThrough(manager, "assets/empty.txt"), "archive of empty");
     // The working directory comes first of all.
     EXPECT_EQ(readThrough(manager, "assets/cwd.txt"), "cwd");
+    // Only the first loose file found counts: when it is empty, the archive answers.
+    EXPECT_EQ(readThrough(manager, "assets/cwd-empty.txt"), "archive of cwd-empty");
     EXPECT_EQ(readThrough(manager, "assets/missing.txt"), "<null>");
     // Names are exact bytes.
     EXPECT_EQ(readThrough(manager, "assets/ONLY.txt"), "<null>");
