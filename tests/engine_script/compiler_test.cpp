@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_script/closure.h"
 #include "engine_script/debug.h"
 #include "engine_script/lauxlib.h"
 #include "engine_script/lua.h"
@@ -720,6 +721,97 @@ TEST_F(Compiler, CompilesWhileTheCollectorRunsConstantly) {
     // before the name becomes a constant.
     EXPECT_EQ(run("local function f() end freshname 'argument'"),
               "error: t:1: attempt to call global 'freshname' (a nil value)");
+}
+
+// ---- Debug information -------------------------------------------------------------------
+
+// Names of the locals active at pc, in register order.
+std::string activeLocals(const Proto* p, int pc) {
+    std::string out;
+    for (int n = 1; const char* name = getLocalName(p, n, pc); n++)
+        out += (n > 1 ? " " : "") + std::string(name);
+    return out;
+}
+
+TEST_F(Compiler, LocalRecordsFollowScopes) {
+    // local x = x: the new x is active only after the statement.
+    ASSERT_EQ(load("local x = 1 local y = x do local z end local w"), "");
+    const Proto* p = mainProto();
+    EXPECT_EQ(activeLocals(p, 0), "");
+    EXPECT_EQ(activeLocals(p, 1), "x");
+    EXPECT_EQ(activeLocals(p, 2), "x y");
+    ASSERT_GE(p->sizelocvars, 4);
+    EXPECT_EQ(std::string(p->locvars[2].varname->data()), "z");
+    EXPECT_EQ(std::string(p->locvars[3].varname->data()), "w");
+    EXPECT_LE(p->locvars[2].endpc, p->locvars[3].startpc);  // z is dead before w
+    lua_pop(L, 1);
+    // A local function is named from the instruction after its closure.
+    ASSERT_EQ(load("local function f() end g()"), "");
+    p = mainProto();
+    EXPECT_EQ(activeLocals(p, 0), "");
+    EXPECT_EQ(activeLocals(p, 1), "f");
+    lua_pop(L, 1);
+    // The hidden loop state has its own names.
+    ASSERT_EQ(load("for i = 1, 2 do local j end for k, v in g do end"), "");
+    p = mainProto();
+    std::string names;
+    for (int i = 0; i < p->sizelocvars; i++) names += std::string(p->locvars[i].varname->data()) + ";";
+    EXPECT_EQ(names, "(for index);(for limit);(for step);i;j;(for generator);(for state);(for control);k;v;");
+    lua_pop(L, 1);
+    // Upvalue names, and the hidden self and arg parameters.
+    ASSERT_EQ(load("local a, b function t:m(...) return a, b end"), "");
+    p = mainProto();
+    ASSERT_EQ(p->sizep, 1);
+    const Proto* m = p->p[0];
+    ASSERT_EQ(m->sizeupvalues, 2);
+    EXPECT_EQ(std::string(m->upvalues[0]->data()) + std::string(m->upvalues[1]->data()), "ab");
+    EXPECT_EQ(activeLocals(m, 0), "self arg");
+    EXPECT_EQ(m->numparams, 1);
+    EXPECT_EQ(m->is_vararg, VARARG_HASARG | VARARG_ISVARARG | VARARG_NEEDSARG);
+    EXPECT_EQ(p->is_vararg, VARARG_ISVARARG);
+    lua_pop(L, 1);
+}
+
+TEST_F(Compiler, RuntimeErrorsNameTheVariables) {
+    const Case cases[] = {
+        {"local t local function f() return t.x end return f()",
+         "error: t:1: attempt to index upvalue 't' (a nil value)"},
+        {"local t = {} return t.a.b", "error: t:1: attempt to index field 'a' (a nil value)"},
+        {"return undefinedvar.x", "error: t:1: attempt to index global 'undefinedvar' (a nil value)"},
+        {"local s = 'x' .. {}", "error: t:1: attempt to concatenate a table value"},
+        {"local a = {}\nlocal b = 1 +\na",
+         "error: t:3: attempt to perform arithmetic on local 'a' (a table value)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.expected) << c.src;
+}
+
+// A reader that hands out one byte per call: tokens and line breaks split across blocks.
+TEST_F(Compiler, SourceReadOneByteAtATime) {
+    struct Feed {
+        std::string text;
+        size_t pos = 0;
+    };
+    auto reader = [](lua_State*, void* ud, size_t* size) -> const char* {
+        auto* f = static_cast<Feed*>(ud);
+        if (f->pos >= f->text.size()) {
+            *size = 0;
+            return nullptr;
+        }
+        *size = 1;
+        return f->text.data() + f->pos++;
+    };
+    for (const char* src : kCorpus) {
+        std::string whole = run(src);
+        Feed feed{std::string(src) + "\r\n-- trailing [[comment]]\r\n"};
+        ASSERT_EQ(lua_load(L, reader, &feed, "=t"), 0) << src;
+        ASSERT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0) << lua_tostring(L, -1);
+        std::string out;
+        for (int i = 1; i <= lua_gettop(L); i++) out += (i > 1 ? ", " : "") + render(i);
+        lua_settop(L, 0);
+        EXPECT_EQ(out, whole) << src;
+    }
+    Feed empty{""};
+    EXPECT_EQ(lua_load(L, reader, &empty, "=t"), 0);
 }
 
 }  // namespace
