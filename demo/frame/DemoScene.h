@@ -1,0 +1,23 @@
+// The demo frame: shapes, clipping, textured sprites with flips, turns and scales, and the blend kinds.
+#pragma once
+
+#include <memory>
+
+#include "engine_util/TextureData.h"
+#include "engine_video/opengl/RenderHandler.h"
+
+class EGLWindow;
+
+class DemoScene : public RenderHandler {
+public:
+    explicit DemoScene(EGLWindow& window);
+    ~DemoScene() override;
+    // False when the sprite textures could not be made.
+    bool ready() const { return sprite_ != nullptr && glow_ != nullptr; }
+    void render() override;
+
+private:
+    EGLWindow& window_;
+    std::unique_ptr<TextureData> sprite_;
+    std::unique_ptr<TextureData> glow_;
+};

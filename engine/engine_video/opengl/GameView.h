@@ -1,0 +1,7 @@
+#pragma once
+
+// The abstract engine window.
+class GameView {
+public:
+    virtual ~GameView() = default;
+};

@@ -1,0 +1,31 @@
+// GL side of texture records: uploads, re-uploads of changed pixels and deletion of GL names.
+#pragma once
+
+#include <cstdint>
+
+#include "engine_util/TextureData.h"
+
+// Creates the GL texture of a bitmap record (texture width x height in its pixel type) and stores its
+// name as the record's colour texture. Returns 1 on success, 0 on failure. Game thread only.
+int makeTexture(TextureData* record);
+
+// Uploads rows 0 .. update height of a changed record (the text atlas) and clears its dirty mark.
+void TexSubImage2D(TextureData* record);
+
+// The renderer's implementation of the record's upload interface; InitGraphics installs it.
+class GlTextureUploader : public TextureUploader {
+public:
+    bool makeTexture(TextureData& record) override;
+    bool makeLevelTexture(TextureData& record, const TextureLevelChain& chain) override;
+    bool hasCompressedFormat(uint32_t internalFormat) override;
+    // Queued draws of a texture that is deleted mid-frame are dropped, so the flush never reads a
+    // record that its owner is about to free. A call from another thread is deferred to the next flush.
+    void deleteTextureName(uint32_t name) override;
+};
+
+// Installs the uploader and takes the calling thread as the GL thread.
+void installGlTextureUploader();
+// True on the thread that owns the GL context.
+bool onGlThread();
+// Deletes names whose deletion was asked for on other threads (called by the flush).
+void deleteDeferredTextureNames();

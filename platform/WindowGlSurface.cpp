@@ -1,0 +1,102 @@
+// Windowed surface: an SDL2 window with an OpenGL ES 1.1 context that draws into the window's own
+// framebuffer and presents by swapping.
+#include <GLES/gl.h>
+#include <SDL.h>
+
+#include "engine_util/GameInput.h"
+#include "platform/GlSurface.h"
+
+namespace {
+
+class WindowGlSurface : public GlSurface {
+public:
+    WindowGlSurface(int width, int height) : GlSurface(width, height) {}
+
+    ~WindowGlSurface() override {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open(const std::string& title, std::string* error) {
+        if (width_ <= 0 || height_ <= 0) return fail(error, "window size must be positive");
+        // EGL keeps the GLES context on the same dispatch as the headless surface.
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
+        initialised_ = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
+                                   height_, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (!window_) return fail(error, SDL_GetError());
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) return fail(error, SDL_GetError());
+        if (SDL_GL_MakeCurrent(window_, context_) != 0) return fail(error, SDL_GetError());
+        SDL_GL_SetSwapInterval(1);
+        // The drawable may differ from the requested size on scaled displays.
+        SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        return true;
+    }
+
+    bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+
+    void releaseCurrent() override { SDL_GL_MakeCurrent(window_, nullptr); }
+
+    void present() override { SDL_GL_SwapWindow(window_); }
+
+    // The mouse stands in for one finger; typed text goes to the text queue.
+    bool pollEvents(GameInput* input) override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    open_ = false;
+                    break;
+                case SDL_KEYDOWN:
+                    if (event.key.keysym.sym == SDLK_ESCAPE) open_ = false;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (input && event.button.button == SDL_BUTTON_LEFT) {
+                        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                        input->pushPointerEvent(
+                            event.button.x, event.button.y,
+                            down ? GameInput::kPointerPressed : GameInput::kPointerReleased, 1);
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (input && (event.motion.state & SDL_BUTTON_LMASK)) {
+                        input->pushPointerEvent(event.motion.x, event.motion.y, GameInput::kPointerMoved, 1);
+                    }
+                    break;
+                case SDL_TEXTINPUT:
+                    if (input) input->pushTextEvent(GameInput::kText, event.text.text, 0);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return open_;
+    }
+
+private:
+    bool initialised_ = false;
+    bool open_ = true;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<GlSurface> createWindowGlSurface(int width, int height, const std::string& title,
+                                                 std::string* error) {
+    auto surface = std::make_unique<WindowGlSurface>(width, height);
+    if (!surface->open(title, error)) return nullptr;
+    return surface;
+}

@@ -1,0 +1,158 @@
+// The demo program: headless it writes the demo frame as a PNG file and says where; with --window it
+// shows the same frame in an SDL2 window (run under a virtual X server).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProcessResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs argv[0] found on the path, with extra environment entries; collects stdout and stderr.
+ProcessResult run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    ProcessResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first entry of a name wins
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, n);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    }
+    close(pipeFds[0]);
+    return result;
+}
+
+// Under the address sanitizer the GL driver is kept loaded so that what it keeps until exit stays
+// reachable, and the desktop bus library that SDL loads is suppressed.
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> env;
+#ifdef DEMO_GL_DRIVER_PRELOAD
+    env.push_back(std::string("LD_PRELOAD=") + DEMO_GL_DRIVER_PRELOAD);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
+    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + DEMO_LSAN_SUPPRESSIONS);
+#endif
+    return env;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+bool readPng(const std::string& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+class DemoFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("demo-frame-test-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the demo headless and decodes its picture.
+    void headlessPicture(Picture& picture) {
+        const std::string out = (dir_ / "headless.png").string();
+        const ProcessResult r = run({DEMO_FRAME_PROGRAM, "--out", out}, childEnvironment());
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("frame written to " + out), std::string::npos) << r.output;
+        ASSERT_TRUE(readPng(out, picture));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
+    Picture p;
+    headlessPicture(p);
+    ASSERT_EQ(p.width, 480);
+    ASSERT_EQ(p.height, 320);
+    // The first sprite: red top-left quarter, blue bottom-left quarter; the mirrored one next to it.
+    const uint8_t* red = p.at(126, 64);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 80);
+    const uint8_t* blue = p.at(126, 100);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_LT(blue[0], 80);
+    const uint8_t* mirroredBlue = p.at(222, 100);
+    EXPECT_GT(mirroredBlue[2], 200);
+    // The clipped window keeps the big sprite inside its outline: just outside it is background.
+    const uint8_t* outside = p.at(230, 290);
+    const uint8_t* inside = p.at(30, 300);
+    EXPECT_NE(outside[0] + outside[1] + outside[2], inside[0] + inside[1] + inside[2]);
+
+    const ProcessResult bad = run({DEMO_FRAME_PROGRAM, "--frames", "x"}, childEnvironment());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("usage: demo-frame"), std::string::npos);
+}
+
+TEST_F(DemoFrameTest, WindowShowsTheSameFrame) {
+    const ProcessResult probe = run({"sh", "-c", "command -v xvfb-run"}, {});
+    if (probe.status != 0) GTEST_SKIP() << "xvfb-run is not installed: the windowed demo is not run";
+    Picture headless;
+    headlessPicture(headless);
+    const std::string out = (dir_ / "window.png").string();
+    const ProcessResult r =
+        run({"xvfb-run", "-a", DEMO_FRAME_PROGRAM, "--window", "--frames", "10", "--out", out},
+            childEnvironment());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("10 frames shown"), std::string::npos) << r.output;
+    Picture window;
+    ASSERT_TRUE(readPng(out, window));
+    ASSERT_EQ(window.width, headless.width);
+    ASSERT_EQ(window.height, headless.height);
+    int differing = 0;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            for (int c = 0; c < 3; ++c) differing += std::abs(window.at(x, y)[c] - headless.at(x, y)[c]) > 2;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace

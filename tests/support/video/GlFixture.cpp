@@ -1,0 +1,193 @@
+#include "video/GlFixture.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <ostream>
+
+#include "engine_util/CanvasScale.h"
+#include "engine_util/PlatformServices.h"
+#include "engine_video/opengl/TextureUpload.h"
+#include "engine_video/opengl/gles_graphics.h"
+
+namespace {
+
+struct CapturedLog {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    bool active = false;
+};
+
+CapturedLog& capturedLog() {
+    static CapturedLog log;
+    return log;
+}
+
+class CapturingServices : public PlatformServices {
+public:
+    void log(const char* text) override {
+        CapturedLog& c = capturedLog();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.active) c.lines.emplace_back(text);
+    }
+    bool wantsLog() const override { return true; }
+};
+
+void installCapturingServicesOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { installPlatformServices(std::make_unique<CapturingServices>()); });
+}
+
+// Kept until the process ends: unloading the GL driver before exit would hide its allocations'
+// origin from the leak checker, and its suppressions name the driver's libraries.
+std::unique_ptr<GlSurface>& sharedSurface() {
+    static auto* surface = new std::unique_ptr<GlSurface>();
+    return *surface;
+}
+
+void destroyRecord(TextureData* record) {
+    if (!record) return;
+    destroyTextureData(*record);
+    delete record;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Rgba& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+bool near(const Rgba& a, const Rgba& b, int t) {
+    auto close = [t](int x, int y) { return x - y <= t && y - x <= t; };
+    return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
+}
+
+Rgba Frame::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1, -1};
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+LogCapture::LogCapture() {
+    installCapturingServicesOnce();
+    CapturedLog& c = capturedLog();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.lines.clear();
+    c.active = true;
+}
+
+LogCapture::~LogCapture() {
+    CapturedLog& c = capturedLog();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.active = false;
+    c.lines.clear();
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    CapturedLog& c = capturedLog();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.lines;
+}
+
+bool LogCapture::contains(const std::string& fragment) const {
+    for (const std::string& line : lines()) {
+        if (line.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+}
+
+unsigned LogCapture::glError(const std::string& file, const std::string& operation) const {
+    for (const std::string& line : lines()) {
+        unsigned code = 0;
+        char fileText[128] = {}, operationText[64] = {};
+        int lineNumber = 0;
+        int consumed = 0;
+        if (std::sscanf(line.c_str(), "OpenGL error 0x%4X in %127s %63s %d%n", &code, fileText, operationText,
+                        &lineNumber, &consumed) == 4 &&
+            line.compare(0, 15, "OpenGL error 0x") == 0 && line.size() == static_cast<size_t>(consumed) + 1 &&
+            line.back() == '\n' && file == fileText && operation == operationText && lineNumber > 0) {
+            return code;
+        }
+    }
+    return 0;
+}
+
+GlSurface* GlTest::surface() {
+    return sharedSurface().get();
+}
+
+void GlTest::SetUp() {
+    installCapturingServicesOnce();
+    auto& s = sharedSurface();
+    if (!s) {
+        std::string error;
+        s = createHeadlessGlSurface(kWidth, kHeight, &error);
+        if (!s) GTEST_SKIP() << "no headless OpenGL ES 1.1: " << error;
+    }
+    ASSERT_TRUE(s->makeCurrent());
+    InitGraphics(kWidth, kHeight, 1);
+    setTextureLinearFilter(true);
+    setRendererDebugClient(true);
+    resetDrawCallStats();
+    setCommandCapacityLimit(0);
+}
+
+void GlTest::TearDown() {
+    if (!surface()) return;
+    flushRenderCommands();
+    setCanvasScale(1.0f);
+    setCommandCapacityLimit(0);
+    freeRenderBuffers();
+}
+
+void GlTest::beginFrame() {
+    clearScreen(1);
+    queueClip(0, 0, kWidth, kHeight);
+}
+
+int GlTest::endFrame() {
+    flushRenderCommands();
+    frame_ = readFrame();
+    return getDrawCallCount();
+}
+
+Frame GlTest::readFrame() {
+    Frame f;
+    f.width = kWidth;
+    f.height = kHeight;
+    f.rgba = surface()->readPixels();
+    return f;
+}
+
+TexturePtr makeRecord(uint32_t width, uint32_t height, uint32_t pixelType,
+                      const std::vector<uint8_t>& pixels) {
+    TexturePtr record(new TextureData, destroyRecord);
+    auto data = std::make_unique<uint8_t[]>(pixels.size());
+    if (!pixels.empty()) std::memcpy(data.get(), pixels.data(), pixels.size());
+    record->setPixels(std::move(data), static_cast<uint32_t>(pixels.size()));
+    record->imageWidth = record->textureWidth = width;
+    record->imageHeight = record->textureHeight = height;
+    record->pixelType = pixelType;
+    record->color = packColor(255, 255, 255, 255, pixelType);
+    record->centerX = width / 2.0f;
+    record->centerY = height / 2.0f;
+    return record;
+}
+
+TexturePtr GlTest::makeRgbaTexture(int width, int height, PixelFill fill) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgba c = fill(x, y);
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = static_cast<uint8_t>(c.r);
+            p[1] = static_cast<uint8_t>(c.g);
+            p[2] = static_cast<uint8_t>(c.b);
+            p[3] = static_cast<uint8_t>(c.a);
+        }
+    }
+    TexturePtr record = makeRecord(width, height, kPixelRGBA8888, pixels);
+    if (makeTexture(record.get()) != 1) return TexturePtr(nullptr, destroyRecord);
+    record->uploaded = 1;
+    return record;
+}
