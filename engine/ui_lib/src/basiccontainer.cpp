@@ -1,6 +1,7 @@
 #include "gui/basiccontainer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "gui/exception.h"
 #include "gui/focushandler.h"
@@ -86,9 +87,10 @@ void BasicContainer::clear(bool deleteOwned) {
 
 void BasicContainer::drawChildren(Graphics* graphics) {
     graphics->pushClipArea(getChildrenArea());
-    WidgetList children = children_;
+    const std::vector<Widget*> children(children_.begin(), children_.end());
+    const WidgetLiveCheck exists;
     for (Widget* child : children) {
-        if (!widgetExists(child) || !child->isVisible()) continue;
+        if (!exists(child) || !child->isVisible()) continue;
         const Rectangle& d = child->getDimension();
         const float f = static_cast<float>(child->getFrameSize());
         if (f > 0) {
@@ -103,11 +105,13 @@ void BasicContainer::drawChildren(Graphics* graphics) {
 }
 
 void BasicContainer::logicChildren() {
-    WidgetList children = children_;
+    // Over a copy: a child's logic may add, remove or delete children.
+    const std::vector<Widget*> children(children_.begin(), children_.end());
+    const WidgetLiveCheck exists;
     for (Widget* child : children) {
-        if (!widgetExists(child)) continue;
+        if (!exists(child)) continue;
         child->logic();
-        if (widgetExists(child)) child->updateIconAnimation();
+        if (exists(child)) child->updateIconAnimation();
     }
 }
 

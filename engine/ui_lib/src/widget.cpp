@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "gui/animation.h"
 #include "engine_util/Clock.h"
+#include "gui/animation.h"
 #include "gui/exception.h"
 #include "gui/focushandler.h"
 #include "gui/font.h"
@@ -22,6 +22,7 @@ constexpr const char* kNoFocusHandler = "No focushandler set (did you add the wi
 struct Registry {
     std::list<Widget*> order;
     std::unordered_map<const Widget*, std::list<Widget*>::iterator> index;
+    uint64_t destroyed = 0;
 };
 
 Registry& registry() {
@@ -64,6 +65,7 @@ Widget::~Widget() {
         r.order.erase(it->second);
         r.index.erase(it);
     }
+    ++r.destroyed;
     auto& queue = widgetsUnderPointer();
     queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
 
@@ -320,6 +322,10 @@ bool Widget::widgetExists(const Widget* widget) {
 
 size_t Widget::liveWidgetCount() {
     return registry().order.size();
+}
+
+uint64_t Widget::destructionCount() {
+    return registry().destroyed;
 }
 
 // Alignment

@@ -13,7 +13,8 @@ ProbeWidget::ProbeWidget(const std::string& id, Rectangle dimension) {
 
 void ProbeWidget::draw(Graphics* graphics) {
     if (throwOnDraw) throw Exception("probe draw failed", "?", "tests/support/gui/probe_widget", __LINE__);
-    if (auto* recording = dynamic_cast<RecordingGraphics*>(graphics)) recording->record("draw " + getId());
+    auto* recording = dynamic_cast<RecordingGraphics*>(graphics);
+    if (recording != nullptr && recording->recording) recording->record("draw " + getId());
 }
 
 }  // namespace gui::test

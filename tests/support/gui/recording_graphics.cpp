@@ -23,6 +23,7 @@ std::string describe(const Rectangle& r) {
 }
 
 void RecordingGraphics::record(const std::string& text) {
+    if (!recording) return;
     calls_.push_back({text, clipStack_.empty() ? ClipRectangle() : clipStack_.back()});
 }
 
@@ -39,49 +40,53 @@ void RecordingGraphics::_endDraw() {
 
 bool RecordingGraphics::pushClipArea(Rectangle area) {
     const bool result = Graphics::pushClipArea(area);
-    if (recordClip) record("push " + describe(area) + (result ? "" : " empty"));
+    if (recording && recordClip) record("push " + describe(area) + (result ? "" : " empty"));
     return result;
 }
 
 void RecordingGraphics::popClipArea() {
     Graphics::popClipArea();
-    if (recordClip) record("pop");
+    if (recording && recordClip) record("pop");
 }
 
 void RecordingGraphics::drawImageRegion(Image* image, int srcX, int srcY, int dstX, int dstY, int width,
                                         int height, float scaleX, float scaleY, float angle,
                                         const ViewFactors* factors) {
-    record("image " + std::to_string(srcX) + "," + std::to_string(srcY) + " -> " + std::to_string(dstX) +
-           "," + std::to_string(dstY) + " " + std::to_string(width) + "x" + std::to_string(height) +
-           factorsText(factors));
+    if (recording)
+        record("image " + std::to_string(srcX) + "," + std::to_string(srcY) + " -> " + std::to_string(dstX) +
+               "," + std::to_string(dstY) + " " + std::to_string(width) + "x" + std::to_string(height) +
+               factorsText(factors));
 }
 
 void RecordingGraphics::drawPoint(int x, int y, const ViewFactors* factors) {
-    record("point " + std::to_string(x) + "," + std::to_string(y) + factorsText(factors));
+    if (recording) record("point " + std::to_string(x) + "," + std::to_string(y) + factorsText(factors));
 }
 
 void RecordingGraphics::drawLine(int x1, int y1, int x2, int y2, const ViewFactors* factors) {
-    record("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
-           std::to_string(y2) + factorsText(factors));
+    if (recording)
+        record("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+               std::to_string(y2) + factorsText(factors));
 }
 
 void RecordingGraphics::drawRectangle(const Rectangle& r, const ViewFactors* factors, int cornerRadius) {
-    record("rect " + describe(r) + factorsText(factors));
+    if (recording) record("rect " + describe(r) + factorsText(factors));
 }
 
 void RecordingGraphics::fillRectangle(const Rectangle& r, const ViewFactors* factors, int cornerRadius) {
-    record("fill " + describe(r) + factorsText(factors));
+    if (recording) record("fill " + describe(r) + factorsText(factors));
 }
 
 void RecordingGraphics::drawArc(int angle1, int angle2, const ViewFactors* factors, bool filled,
                                 const Rectangle& bounds) {
-    record(std::string(filled ? "arc filled " : "arc ") + describe(bounds) + factorsText(factors));
+    if (recording)
+        record(std::string(filled ? "arc filled " : "arc ") + describe(bounds) + factorsText(factors));
 }
 
 void RecordingGraphics::setColor(const Color& color) {
     color_ = color;
-    record("color " + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
-           std::to_string(color.b) + "," + std::to_string(color.a));
+    if (recording)
+        record("color " + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
+               std::to_string(color.b) + "," + std::to_string(color.a));
 }
 
 std::vector<std::string> RecordingGraphics::texts() const {

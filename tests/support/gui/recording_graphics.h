@@ -42,6 +42,8 @@ public:
     int endCount = 0;
     // When false, push and pop are not recorded (drawing calls still are).
     bool recordClip = true;
+    // When false, nothing is recorded at all (benchmarks measure the toolkit, not the recorder).
+    bool recording = true;
 
 private:
     Color color_;

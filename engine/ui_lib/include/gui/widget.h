@@ -188,6 +188,8 @@ public:
     static Font* getGlobalFont();
     static bool widgetExists(const Widget* widget);
     static size_t liveWidgetCount();
+    // Count of widget destructions so far: a walk that saw no change need not look widgets up again.
+    static uint64_t destructionCount();
 
     const Align& getAlign() const { return align_; }
     float getTouchScaleX() const { return touchScaleX_; }
@@ -270,6 +272,18 @@ protected:
     std::optional<ViewFactors> factorsBeforePress_;
     float pressFeedbackX_ = 1;
     float pressFeedbackY_ = 1;
+};
+
+// Whether a widget seen at the start of a walk still exists; looks it up only once some widget has
+// been destroyed since the check was made.
+class WidgetLiveCheck {
+public:
+    bool operator()(const Widget* widget) const {
+        return destroyed_ == Widget::destructionCount() || Widget::widgetExists(widget);
+    }
+
+private:
+    uint64_t destroyed_ = Widget::destructionCount();
 };
 
 }  // namespace gui

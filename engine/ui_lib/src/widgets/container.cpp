@@ -65,6 +65,7 @@ void Container::showForDuration(Widget* widget, uint32_t milliseconds) {
 }
 
 void Container::expireTimedWidgets() {
+    if (timedWidgets_.empty()) return;
     const uint32_t now = getTickCount();
     for (auto it = timedWidgets_.begin(); it != timedWidgets_.end(); ++it) {
         if (it->duration < now - it->start) {

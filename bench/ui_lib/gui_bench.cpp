@@ -1,0 +1,134 @@
+// GUI toolkit costs over a 500-widget tree, drawn into the recording graphics with recording off so
+// that the figures are the toolkit's own: logic, draw, hit tests, event distribution, lookups by id.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/gui.h"
+#include "gui/uiinput.h"
+#include "gui/widgets/container.h"
+#include "support/gui/probe_widget.h"
+#include "support/gui/recording_graphics.h"
+
+namespace {
+
+using gui::Container;
+using gui::Rectangle;
+
+// 10 panels of 5 rows of 9 leaves, plus a 10-deep chain of containers in the last panel: 520 widgets.
+struct Tree {
+    Container top;
+    std::vector<std::unique_ptr<gui::Widget>> widgets;
+    gui::Gui gui;
+    gui::test::RecordingGraphics graphics;
+    gui::UiInput input;
+    gui::Widget* deepest = nullptr;
+
+    Tree() {
+        top.setDimension(Rectangle(0, 0, 1000, 800));
+        for (int p = 0; p < 10; ++p) {
+            auto panel = std::make_unique<Container>();
+            panel->setId("panel" + std::to_string(p));
+            panel->setDimension(
+                Rectangle(static_cast<float>(p % 5) * 200, static_cast<float>(p / 5) * 400, 190, 390));
+            top.add(panel.get());
+            for (int r = 0; r < 5; ++r) {
+                auto row = std::make_unique<Container>();
+                row->setDimension(Rectangle(0, static_cast<float>(r) * 70, 190, 65));
+                panel->add(row.get());
+                for (int l = 0; l < 9; ++l) {
+                    auto leaf = std::make_unique<gui::test::ProbeWidget>(
+                        "leaf" + std::to_string(p) + "_" + std::to_string(r) + "_" + std::to_string(l),
+                        Rectangle(static_cast<float>(l) * 20, 5, 18, 50));
+                    row->add(leaf.get());
+                    widgets.push_back(std::move(leaf));
+                }
+                widgets.push_back(std::move(row));
+            }
+            widgets.push_back(std::move(panel));
+        }
+        Container* parent = static_cast<Container*>(top.findWidgetById("panel9"));
+        for (int d = 0; d < 10; ++d) {
+            auto c = std::make_unique<Container>();
+            c->setId("deep" + std::to_string(d));
+            c->setDimension(
+                Rectangle(2, 2, 150 - static_cast<float>(d) * 10, 60 - static_cast<float>(d) * 4));
+            c->setTouchScale(1.1f, 1.1f, 1);
+            parent->add(c.get());
+            parent = c.get();
+            widgets.push_back(std::move(c));
+        }
+        deepest = parent;
+        graphics.recording = false;
+        gui.setTop(&top);
+        gui.setGraphics(&graphics);
+        gui.setInput(&input);
+    }
+    ~Tree() { gui.setTop(nullptr); }
+};
+
+void BM_LogicAndDraw(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) {
+        tree.gui.logic();
+        tree.gui.draw();
+    }
+    state.counters["widgets"] = static_cast<double>(gui::Widget::liveWidgetCount());
+    state.counters["ns_per_widget"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(gui::Widget::liveWidgetCount()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LogicAndDraw);
+
+void BM_Draw(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) tree.gui.draw();
+}
+BENCHMARK(BM_Draw);
+
+void BM_HitTestDeepest(benchmark::State& state) {
+    Tree tree;
+    Container* root = &tree.top;
+    for (auto _ : state) {
+        // The widget under a point inside the innermost chain container, as the root finds it.
+        gui::Widget* w = root;
+        int x = 805;
+        int y = 405;
+        while (gui::Widget* child = [&] {
+            int ax = 0;
+            int ay = 0;
+            w->getAbsolutePosition(ax, ay);
+            return w->getWidgetAt(x - ax, y - ay);
+        }()) {
+            w = child;
+        }
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_HitTestDeepest);
+
+// One press, one move and one release on the innermost touch-scaled container: hit tests, enter
+// events up the chain, drag, release and click distribution.
+void BM_PressMoveRelease(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) {
+        tree.input.pushGameEvent({GameInput::kPointerPressed, 0, 805, 405, 0, "", 1});
+        tree.input.pushGameEvent({GameInput::kPointerMoved, 0, 806, 406, 0, "", 1});
+        tree.input.pushGameEvent({GameInput::kPointerReleased, 0, 806, 406, 0, "", 1});
+        tree.gui.logic();
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_PressMoveRelease);
+
+void BM_FindLastLeafById(benchmark::State& state) {
+    Tree tree;
+    for (auto _ : state) benchmark::DoNotOptimize(tree.top.findWidgetById("deep9"));
+}
+BENCHMARK(BM_FindLastLeafById);
+
+}  // namespace
+
+BENCHMARK_MAIN();
