@@ -1,0 +1,44 @@
+// Helpers shared by the standard libraries (not part of the public API).
+#pragma once
+
+#include <stddef.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine_script/lauxlib.h"
+
+namespace script_lib {
+
+// Converts a double to an integer type: NaN gives 0, values outside the range saturate, others truncate
+// toward zero. Plain casts of out-of-range doubles are undefined behaviour.
+template <typename T>
+inline T saturate(double d) {
+    if (std::isnan(d)) return 0;
+    if (d <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    // The maximum of a 64-bit type is not exactly representable; compare against 2^(bits).
+    constexpr double kUpper = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
+    if (d >= kUpper) return std::numeric_limits<T>::max();
+    return static_cast<T>(d);
+}
+
+// A numeric argument as a saturated 64-bit integer (argument errors as luaL_checknumber).
+inline int64_t checkInt64(lua_State* L, int arg) {
+    return saturate<int64_t>(luaL_checknumber(L, arg));
+}
+inline int64_t optInt64(lua_State* L, int arg, int64_t def) {
+    return lua_isnoneornil(L, arg) ? def : checkInt64(L, arg);
+}
+
+// A string position as given to string.sub and friends: negative counts from the end.
+inline int64_t relativePosition(int64_t pos, size_t len) {
+    if (pos < 0) pos += static_cast<int64_t>(len) + 1;
+    return pos >= 0 ? pos : 0;
+}
+
+// Result of a file operation: true, or nil, "name: error text" (or the text alone without a name) and
+// the error number.
+int pushFileResult(lua_State* L, bool ok, const char* filename);
+
+}  // namespace script_lib

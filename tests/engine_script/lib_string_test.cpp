@@ -1,0 +1,238 @@
+// String library: registration, format and xformat, patterns, captures and gsub.
+#include <gtest/gtest.h>
+
+#include "lib_fixture.h"
+
+namespace {
+
+class StringLibTest : public LibTest {};
+
+TEST_F(StringLibTest, RegistersFunctionsAndStringMetatable) {
+    const char* names[] = {"byte", "char", "dump",  "find",  "format", "xformat", "gfind", "gmatch",
+                           "gsub", "len",  "lower", "match", "rep",    "reverse", "sub",   "upper"};
+    for (const char* name : names)
+        EXPECT_EQ(eval(std::string("type(string.") + name + ")"), "function") << name;
+    EXPECT_EQ(eval("string.gfind == string.gmatch, ('x'):rep(3), #string"), "true,xxx,0");
+    EXPECT_EQ(eval("package.loaded.string == string"), "true");
+}
+
+TEST_F(StringLibTest, BasicFunctions) {
+    const EvalCase cases[] = {
+        {"string.len('a\\0b')", "3"},
+        {"('hello'):sub(2, 3), ('hello'):sub(-3), ('hello'):sub(0), ('hello'):sub(4, 2)", "el,llo,hello,"},
+        {"('hello'):sub(2^40), ('hello'):sub(-2^40, 2)", ",he"},
+        {"('abc'):byte(), ('abc'):byte(-1), ('abc'):byte(1, -1)", "97,99,97,98,99"},
+        {"('abc'):byte(10)", ""},
+        {"string.char(72, 105), string.char()", "Hi,"},
+        {"string.char(256)", "error: test:1: bad argument #1 to 'char' (invalid value)"},
+        {"string.char(65, -1)", "error: test:1: bad argument #2 to 'char' (invalid value)"},
+        {"('ab'):rep(3), ('ab'):rep(0), ('ab'):rep(-1), (''):rep(1e18)", "ababab,,,"},
+        {"('abc'):reverse(), ('MiXeD'):lower(), ('MiXeD'):upper()", "cba,mixed,MIXED"},
+        {"string.len()", "error: test:1: bad argument #1 to 'len' (string expected, got no value)"},
+        {"string.sub('x')", "error: test:1: bad argument #2 to 'sub' (number expected, got no value)"},
+        {"('x'):bad()", "error: test:1: attempt to call method 'bad' (a nil value)"},
+        {"string.upper(12)", "12"},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
+TEST_F(StringLibTest, FormatConversions) {
+    const EvalCase cases[] = {
+        {"string.format('%5.2f', 3.14159)", " 3.14"},
+        {"string.format('%d %i', 42, -7.9)", "42 -7"},
+        {"string.format('%5d|%-5d|%05d', 42, 42, 42)", "   42|42   |00042"},
+        {"string.format('%x %X %o %u', 255, 255, 8, 3)", "ff FF 10 3"},
+        {"string.format('%x', -1)", "ffffffffffffffff"},
+        {"string.format('%d', 2^31), string.format('%d', -2^31)", "2147483648,-2147483648"},
+        {"string.format('%d', 1e300), string.format('%d', -1e300)",
+         "9223372036854775807,-9223372036854775808"},
+        {"string.format('%d', 0/0)", "0"},
+        {"string.format('%c%c', 76, 117)", "Lu"},
+        {"string.format('%e', 12345.678)", "1.234568e+04"},
+        {"string.format('%g %G', 0.0001, 1e-10)", "0.0001 1E-10"},
+        {"string.format('%+.3g|% d|%#x', 3.14159, 5, 255)", "+3.14| 5|0xff"},
+        {"string.format('%s|%10s|%-4s|%.2s', 'a', 'right', 'l', 'cut')", "a|     right|l   |cu"},
+        {"string.format('%s', 12)", "12"},
+        {"string.format('%%')", "%"},
+        {"string.format('no conversions')", "no conversions"},
+        {"#string.format('%99.99f', 1)", "101"},
+        {"#string.format('%99.99f', 1e308)", "409"},
+        {"#string.format('%s', string.rep('x', 5000))", "5000"},
+        {"#string.format('%.3s', string.rep('x', 5000))", "3"},
+        {"string.format('%123d', 1)", "error: test:1: invalid format (width or precision too long)"},
+        {"string.format('%1.123f', 1)", "error: test:1: invalid format (width or precision too long)"},
+        {"string.format('%------d', 1)", "error: test:1: invalid format (repeated flags)"},
+        {"string.format('%-----d', 1)", "1"},
+        {"string.format('%y', 1)", "error: test:1: invalid option '%y' to 'format'"},
+        {"string.format('%', 1)", "error: test:1: invalid option '%' to 'format'"},
+        {"string.format('%d')", "error: test:1: bad argument #2 to 'format' (no value)"},
+        {"string.format('%d', 'x')",
+         "error: test:1: bad argument #2 to 'format' (number expected, got string)"},
+        {"string.format('%s %s', 1)", "error: test:1: bad argument #3 to 'format' (no value)"},
+        {"string.format('%s', {})",
+         "error: test:1: bad argument #2 to 'format' (string expected, got table)"},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
+TEST_F(StringLibTest, FormatQuoted) {
+    EXPECT_EQ(eval("string.format('%q', 'a\"b\\\\c\\nd\\re\\0f')"), "\"a\\\"b\\\\c\\\nd\\re\\000f\"");
+    EXPECT_EQ(eval("string.format('%q', 1/4)"), "\"0.25\"");
+    // the quoted form reads back as the same string
+    EXPECT_EQ(
+        eval("loadstring('return ' .. string.format('%q', 'x\\0\\r\\n\"\\\\y'))() == 'x\\0\\r\\n\"\\\\y'"),
+        "true");
+}
+
+TEST_F(StringLibTest, XformatPositions) {
+    const EvalCase cases[] = {
+        {"string.xformat('%2$s %1$s', 'a', 'b')", "b a"},
+        {"string.xformat('%2$s %s', 'a', 'b', 'c')", "b c"},
+        {"string.xformat('%s %s', 'a', 'b')", "a b"},
+        {"string.xformat('%1$s%1$s', 'z')", "zz"},
+        {"string.xformat('%10$s', 1, 2, 3, 4, 5, 6, 7, 8, 9, 'ten')", "ten"},
+        {"string.xformat('%2$5.1f|%1$-3d|', 7, 2.25)", "  2.2|7  |"},
+        {"string.xformat('%1$q', 'a\\nb')", "\"a\\\nb\""},
+        {"string.xformat('100%%')", "100%"},
+        {"string.xformat('%$s', 1)", "error: test:1: position missed for \"$\" format"},
+        {"string.xformat('%0$s', 1)", "error: test:1: position can't begin with 0"},
+        {"string.xformat('%01$s', 1)", "error: test:1: position can't begin with 0"},
+        {"string.xformat('%3$s', 'a', 'b')", "error: test:1: bad argument #4 to 'xformat' (no value)"},
+        {"string.xformat('%2$s %s', 'a', 'b')", "error: test:1: bad argument #4 to 'xformat' (no value)"},
+        {"string.xformat('%123$s', 1)", "error: test:1: invalid format (width or precision too long)"},
+        {"string.xformat('%-1$s', 1)", "error: test:1: invalid option '%$' to 'format'"},
+        {"string.xformat('%1$y', 1)", "error: test:1: invalid option '%y' to 'format'"},
+        {"string.xformat('%1$', 1)", "error: test:1: invalid option '%' to 'format'"},
+        {"string.xformat('%12s', 'r')", "           r"},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
+TEST_F(StringLibTest, FindAndMatch) {
+    const EvalCase cases[] = {
+        {"string.find('hello world', 'o w')", "5,7"},
+        {"string.find('hello', 'l+')", "3,4"},
+        {"string.find('a.b', '.', 1, true)", "2,2"},
+        {"string.find('a+b', '+', 1, true)", "2,2"},
+        {"string.find('abc', 'b', -1)", "nil"},
+        {"string.find('abc', '', 10)", "4,3"},
+        {"string.find('abc', '')", "1,0"},
+        {"string.find('abc', 'c', -10)", "3,3"},
+        {"string.find('key = value', '(%w+)%s*=%s*(%w+)')", "1,11,key,value"},
+        {"string.match('key = value', '(%w+)%s*=%s*(%w+)')", "key,value"},
+        {"string.match('hello', '()ll()')", "3,5"},
+        {"string.match('  trim  ', '^%s*(.-)%s*$')", "trim"},
+        {"string.match('abc', '^b')", "nil"},
+        {"string.match('abc', 'c$'), string.match('abc$', 'c%$')", "c,c$"},
+        {"string.match('a$b', 'a$b')", "a$b"},
+        {"string.match('f(a(b)c)d', '%b()')", "(a(b)c)"},
+        {"string.match('THE (quick) fox', '%f[%a]%a+')", "THE"},
+        {"string.match('THE (quick) fox', '%f[%l]%a+')", "quick"},
+        {"string.match('hello hello', '(h%a+) %1')", "hello"},
+        {"string.match('x = 12.5e3', '[%d%.e]+')", "12.5e3"},
+        {"string.match('a-z', '[a%-z]+')", "a-z"},
+        {"string.match('abc]', '[]]')", "]"},
+        {"string.match('^caret', '[%^]c')", "^c"},
+        {"string.match('x9', '[^%a]')", "9"},
+        {"string.match('AbC', '%u%l%u')", "AbC"},
+        {"string.match('a\\0b', 'a%zb') == 'a\\0b'", "true"},
+        {"string.match('a\\0b', '[%z]') == '\\0'", "true"},
+        {"string.match('tab\\there', '%c')", "\t"},
+        {"string.match('x,y', '%p')", ","},
+        {"string.match('aaab', 'a-b'), string.match('aaab', 'a*'), string.match('b', 'a?b')", "aaab,aaa,b"},
+        {"string.match('2024-01-15', '(%d+)-(%d+)-(%d+)')", "2024,01,15"},
+        {"string.match('hex FF', '%x+$')", "FF"},
+        {"string.match('word', '.-')", ""},
+        {"string.match('[[x]]', '%[(%b[])%]')", "[x]"},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
+TEST_F(StringLibTest, PatternErrors) {
+    const EvalCase cases[] = {
+        {"string.find('a', '%')", "error: test:1: malformed pattern (ends with '%')"},
+        {"string.find('a', '[a')", "error: test:1: malformed pattern (missing ']')"},
+        {"string.find('a', '[a%')", "error: test:1: malformed pattern (missing ']')"},
+        {"string.find('a', '%b')", "error: test:1: unbalanced pattern"},
+        {"string.find('a', '%ba')", "error: test:1: unbalanced pattern"},
+        {"string.find('a', '%f')", "error: test:1: missing '[' after '%f' in pattern"},
+        {"string.find('a', '%fa')", "error: test:1: missing '[' after '%f' in pattern"},
+        {"string.find('a', '%1')", "error: test:1: invalid capture index"},
+        {"string.find('a', '(a)%2')", "error: test:1: invalid capture index"},
+        {"string.find('a', '(a%1)')", "error: test:1: invalid capture index"},
+        {"string.find('a', 'a)')", "nil"},
+        {"string.match('a', 'a)')", "error: test:1: invalid pattern capture"},
+        {"string.find('a', '(a')", "error: test:1: unfinished capture"},
+        {"string.gsub('a', '(a', '%1')", "error: test:1: unfinished capture"},
+        {"string.find(string.rep('a', 40), string.rep('(a)', 33))", "error: test:1: too many captures"},
+        {"select('#', string.find(string.rep('a', 40), string.rep('(a)', 32)))", "34"},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
+TEST_F(StringLibTest, DeepPatternsRaiseInsteadOfExhaustingTheStack) {
+    EXPECT_EQ(eval("pcall(string.find, string.rep('a', 300000), string.rep('a?', 300000))"),
+              "false,pattern too complex");
+    EXPECT_EQ(eval("pcall(string.match, string.rep('a', 100000), string.rep('a?', 100000) .. 'b')"),
+              "false,pattern too complex");
+    // long subjects with simple repetitions do not recurse per character
+    EXPECT_EQ(eval("#string.match(string.rep('a', 1000000) .. 'b', 'a*b'), #string.match(string.rep('x', "
+                   "1000000), '.-$')"),
+              "1000001,1000000");
+    EXPECT_EQ(eval("select(2, string.find(string.rep('a', 500), string.rep('a?', 500)))"), "500");
+}
+
+TEST_F(StringLibTest, GmatchIterates) {
+    EXPECT_EQ(
+        eval("(function() local t = {} for w in string.gmatch('one two  three', '%a+') do t[#t + 1] = w end "
+             "return table.concat(t, '|') end)()"),
+        "one|two|three");
+    EXPECT_EQ(eval("(function() local t = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do "
+                   "t[#t + 1] = k .. v end return table.concat(t, ',') end)()"),
+              "a1,b2");
+    EXPECT_EQ(
+        eval("(function() local n = 0 for _ in string.gfind('abc', '') do n = n + 1 end return n end)()"),
+        "4");
+    EXPECT_EQ(eval("(function() local t = {} for p in string.gmatch('ab', '()') do t[#t + 1] = p end "
+                   "return table.concat(t, ',') end)()"),
+              "1,2,3");
+}
+
+TEST_F(StringLibTest, GsubForms) {
+    const EvalCase cases[] = {
+        {"string.gsub('hello world', 'o', '0', 1)", "hell0 world,1"},
+        {"string.gsub('hello world', 'o', '0')", "hell0 w0rld,2"},
+        {"string.gsub('hello', '', '-')", "-h-e-l-l-o-,6"},
+        {"string.gsub('abc', '%w', '%0%0')", "aabbcc,3"},
+        {"string.gsub('hello world', '(%w+) (%w+)', '%2 %1')", "world hello,1"},
+        {"string.gsub('50%', '%%', ' percent')", "50 percent,1"},
+        {"string.gsub('x', 'x', '%%')", "%,1"},
+        {"string.gsub('x', 'x', 'a%zb')", "azb,1"},
+        {"string.gsub('abc', '^a', 'X')", "Xbc,1"},
+        {"string.gsub('aaa', '^a', 'X')", "Xaa,1"},
+        {"string.gsub('abc', 'b', 7)", "a7c,1"},
+        {"string.gsub('$name is $age', '%$(%w+)', {name = 'Bob', age = 42})", "Bob is 42,2"},
+        {"string.gsub('$a $b', '%$(%w+)', {a = false})", "$a $b,2"},
+        {"string.gsub('a b', '%w', {})", "a b,2"},
+        {"string.gsub('1 2 3', '%d', function(d) return d * 2 end)", "2 4 6,3"},
+        {"string.gsub('k=v', '(%w)=(%w)', function(k, v) return v .. '=' .. k end)", "v=k,1"},
+        {"string.gsub('abc', '%w', function() end)", "abc,3"},
+        {"string.gsub('abc', '', function() return nil end)", "abc,4"},
+        {"string.gsub('abc', 'b', '%1')", "abc,1"},
+        {"string.gsub('abc', 'b', '%2')", "error: test:1: invalid capture index"},
+        {"string.gsub('abc', 'b', function() return {} end)",
+         "error: test:1: invalid replacement value (a table)"},
+        {"string.gsub('abc', 'b', {b = true})", "error: test:1: invalid replacement value (a boolean)"},
+        {"string.gsub('abc', 'b')",
+         "error: test:1: bad argument #3 to 'gsub' (string/function/table expected)"},
+        {"string.gsub('abc', 'b', true)",
+         "error: test:1: bad argument #3 to 'gsub' (string/function/table expected)"},
+        {"string.gsub('abc', '%w', 'x', 0)", "abc,0"},
+        {"string.gsub('abc', '%w', 'x', -5)", "abc,0"},
+        {"string.gsub('abc', '%w', 'x', 1e300)", "xxx,3"},
+        {"string.gsub('hello', '()l', '%1')", "he34o,2"},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
+}  // namespace
