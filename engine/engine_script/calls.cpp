@@ -162,7 +162,12 @@ TValue* callRetHooks(lua_State* L, TValue* firstResult) {
 void throwStatus(lua_State* L, int status) {
     if (L->errorJmp) {
         L->errorJmp->status = status;
-        throw ScriptUnwind{status};
+        throw ScriptUnwind{status, L};
+    }
+    if (G(L)->protectedRuns > 0) {
+        // raised on a thread without protection (a coroutine used from C) while another
+        // thread runs protected: that protected run receives the error
+        throw ScriptUnwind{status, L};
     }
     L->status = static_cast<lu_byte>(status);
     if (G(L)->panic) {
@@ -178,11 +183,17 @@ int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
     lj.status = 0;
     lj.previous = L->errorJmp;
     L->errorJmp = &lj;
+    G(L)->protectedRuns++;
     try {
         f(L, ud);
     } catch (const ScriptUnwind& e) {
         if (lj.status == 0) lj.status = e.status;
+        if (e.thread != L && (e.status == LUA_ERRRUN || e.status == LUA_ERRSYNTAX)) {
+            setobj(L->top, e.thread->top - 1);  // bring the error value over
+            L->top++;
+        }
     }
+    G(L)->protectedRuns--;
     L->errorJmp = lj.previous;
     L->nCcalls = oldnCcalls;
     return lj.status;

@@ -9,6 +9,7 @@ namespace script {
 // The exception that carries an error to the nearest protected run. Only protectedRun catches it.
 struct ScriptUnwind {
     int status;
+    lua_State* thread;  // the thread that raised it (its error value is on its top)
 };
 
 // Result of preCall.

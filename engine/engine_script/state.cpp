@@ -179,6 +179,7 @@ LUA_API lua_State* lua_newstate(lua_Alloc f, void* ud) {
     g->gcstepmul = 200;
     g->gcdept = 0;
     g->memerrmsg = g->errerrmsg = nullptr;
+    g->protectedRuns = 0;
     for (int i = 0; i < kNumTags; i++) g->mt[i] = nullptr;
     for (int i = 0; i < TM_N; i++) g->tmname[i] = nullptr;
     if (protectedRun(L, openState, nullptr) != 0) {

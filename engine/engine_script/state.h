@@ -61,6 +61,7 @@ struct GlobalState {
     TString* tmname[TM_N];  // event names
     TString* memerrmsg;     // "not enough memory", fixed
     TString* errerrmsg;     // "error in error handling", fixed
+    int protectedRuns;      // protected runs active on the C stack, of any thread
 };
 
 // Error-recovery record of a protected run (lives on the C stack).

@@ -250,6 +250,20 @@ TEST_P(CallsTest, CoroutineYieldingFromAHook) {
     lua_settop(L, 0);
 }
 
+TEST_P(CallsTest, ErrorOnAnUnprotectedThreadReachesTheProtectedCaller) {
+    lua_pushcfunction(L, [](lua_State* L) {
+        lua_State* co = lua_newthread(L);
+        lua_pushnil(co);
+        lua_pushinteger(co, 1);
+        lua_gettable(co, -2);  // indexing nil raises on the coroutine, which runs nothing protected
+        return 0;
+    });
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_EQ(showValue(L, -1), "attempt to index a nil value");
+    lua_settop(L, 0);
+    EXPECT_EQ(eval("'ok'"), "ok");
+}
+
 INSTANTIATE_TEST_SUITE_P(Gc, CallsTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
 
 }  // namespace

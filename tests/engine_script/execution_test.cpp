@@ -135,12 +135,6 @@ TEST_P(ExecutionTest, Metamethods) {
 }
 
 TEST_P(ExecutionTest, IndexChainsAndTheirLimit) {
-    lua_pushcfunction(L, [](lua_State* L) {
-        lua_settop(L, 2);
-        lua_setmetatable(L, 1);
-        return 1;
-    });
-    lua_setglobal(L, "setmetatable");
     EXPECT_EQ(
         eval("(function() local a = setmetatable({}, {__index = setmetatable({}, {__index = {x = 1}})}) "
              "return a.x, rawx end)()"),

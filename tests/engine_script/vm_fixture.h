@@ -97,6 +97,10 @@ protected:
         lua_setglobal(L, "yield");
         lua_pushcfunction(L, raise);
         lua_setglobal(L, "raise");
+        lua_pushcfunction(L, setMetatable);
+        lua_setglobal(L, "setmetatable");
+        lua_pushcfunction(L, collect);
+        lua_setglobal(L, "collect");
     }
     void TearDown() override {
         if (L != nullptr) lua_close(L);
@@ -109,6 +113,18 @@ protected:
     static int raise(lua_State* L) {
         lua_settop(L, 1);
         return lua_error(L);
+    }
+
+    // setmetatable(t, mt): returns t.
+    static int setMetatable(lua_State* L) {
+        lua_settop(L, 2);
+        lua_setmetatable(L, 1);
+        return 1;
+    }
+    // collect(): a full collection.
+    static int collect(lua_State* L) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        return 0;
     }
 
     // Runs a chunk under lua_pcall; "" on success, else the error message.
