@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_video/opengl/GlErrors.h"
@@ -166,6 +167,23 @@ TEST_F(TextureUploadTest, DestroyingARecordDeletesItsTextures) {
     destroyTextureData(*record);
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(record->colorTexture, 0u);
+}
+
+// GL calls belong to the thread that owns the context: elsewhere an upload fails and a deletion waits
+// for the next flush.
+TEST_F(TextureUploadTest, OtherThreadsMakeNoGlCalls) {
+    TexturePtr record = makeRecord(2, 2, kPixelRGBA8888, std::vector<uint8_t>(16, 0xFF));
+    int made = -1;
+    std::thread([&] { made = makeTexture(record.get()); }).join();
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(onGlThread());
+
+    ASSERT_EQ(makeTexture(record.get()), 1);
+    const GLuint name = record->colorTexture;
+    std::thread([&] { destroyTextureData(*record); }).join();
+    EXPECT_TRUE(glIsTexture(name));
+    flushRenderCommands();
+    EXPECT_FALSE(glIsTexture(name));
 }
 
 }  // namespace
