@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <random>
 
@@ -812,6 +813,54 @@ TEST_F(Compiler, SourceReadOneByteAtATime) {
     }
     Feed empty{""};
     EXPECT_EQ(lua_load(L, reader, &empty, "=t"), 0);
+}
+
+// ---- Allocation failures -----------------------------------------------------------------
+
+struct FailingAlloc {
+    long countdown = -1;  // allocations left before failing; -1 never fails
+};
+
+void* failingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* a = static_cast<FailingAlloc*>(ud);
+    if (nsize == 0) {
+        free(ptr);
+        return nullptr;
+    }
+    if (nsize > osize && a->countdown >= 0 && a->countdown-- == 0) return nullptr;
+    return realloc(ptr, nsize);
+}
+
+// Every allocation of a compile may fail: the load then reports the memory error, and the
+// state stays usable and frees everything when closed.
+TEST(CompilerMemory, EveryAllocationFailureIsReported) {
+    const std::string src =
+        "local function f(a, ...) local u = {...} return function() return a .. #u end end "
+        "for i = 1, 2 do local g = f(i, 1) end local t = {" +
+        repeat("'s', ", 60) + "} return #t";
+    int failures = 0;
+    for (long n = 0;; n++) {
+        FailingAlloc alloc;
+        lua_State* L = lua_newstate(failingAlloc, &alloc);
+        ASSERT_NE(L, nullptr);
+        alloc.countdown = n;
+        int status = luaL_loadbuffer(L, src.data(), src.size(), "=t");
+        alloc.countdown = -1;
+        if (status == 0) {
+            ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+            EXPECT_EQ(lua_tonumber(L, -1), 60);
+            lua_close(L);
+            break;
+        }
+        ASSERT_EQ(status, LUA_ERRMEM) << lua_tostring(L, -1);
+        EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+        lua_settop(L, 0);
+        ASSERT_EQ(luaL_loadbuffer(L, "return 1", 8, "=t"), 0);  // still usable
+        lua_close(L);
+        failures++;
+        ASSERT_LT(n, 100000);
+    }
+    EXPECT_GT(failures, 10);
 }
 
 }  // namespace
