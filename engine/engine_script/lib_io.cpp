@@ -190,7 +190,7 @@ bool readNumber(lua_State* L, FILE* f) {
 bool testEof(lua_State* L, FILE* f) {
     int c = getc(f);
     ungetc(c, f);
-    lua_pushlstring(L, nullptr, 0);
+    lua_pushliteral(L, "");
     return c != EOF;
 }
 
