@@ -380,4 +380,20 @@ TEST_F(RendererPixelTest, WindowClearIgnoresTheClip) {
     EXPECT_EQ(readFrame().at(100, 100), kBlack);
 }
 
+// Orientation mode 2 turns the canvas by 90 degrees; the scissor turns with it.
+TEST_F(RendererPixelTest, RotatedModeTurnsShapesAndClips) {
+    InitGraphics(kWidth, kHeight, 2);
+    beginFrame();
+    graphic.setColor(0xFFFFFFFF);
+    graphic.fillRect(0, 0, 40, 40);
+    endFrame();
+    // The canvas' top-left corner is shown at the top right.
+    expectProbes(frame(), {{225, 30, kWhite}, {245, 10, kWhite}, {30, 30, kBlack}, {210, 30, kBlack}});
+    beginFrame();
+    graphic.setClip(0, 0, 20, 20);
+    graphic.fillRect(0, 0, 40, 40);
+    endFrame();
+    expectProbes(frame(), {{245, 10, kWhite}, {225, 10, kBlack}, {245, 30, kBlack}});
+}
+
 }  // namespace
