@@ -334,6 +334,7 @@ TString* newLexString(LexState* ls, const char* str, size_t l) {
 void setInput(lua_State* L, LexState* ls, Zio* z, TString* source) {
     ls->decpoint = '.';
     ls->L = L;
+    ls->t.token = 0;  // no token yet: errors before the first one name none
     ls->lookahead.token = TK_EOS;
     ls->z = z;
     ls->fs = nullptr;
@@ -348,6 +349,7 @@ void nextToken(LexState* ls) {
     ls->lastline = ls->linenumber;
     if (ls->lookahead.token != TK_EOS) {
         ls->t = ls->lookahead;
+        ls->t.token = 0;  // no token yet: errors before the first one name none
         ls->lookahead.token = TK_EOS;
     } else {
         ls->t.token = lex(ls, &ls->t.seminfo);

@@ -724,6 +724,27 @@ TEST_F(Compiler, CompilesWhileTheCollectorRunsConstantly) {
               "error: t:1: attempt to call global 'freshname' (a nil value)");
 }
 
+// A reader that produces 2^31 line breaks without holding them: the line counter stops at its
+// limit.
+TEST_F(Compiler, TooManyLines) {
+    struct Lines {
+        std::string block = std::string(1 << 20, '\n');
+        long left = 2049;
+    };
+    auto reader = [](lua_State*, void* ud, size_t* size) -> const char* {
+        auto* f = static_cast<Lines*>(ud);
+        if (f->left-- <= 0) {
+            *size = 0;
+            return nullptr;
+        }
+        *size = f->block.size();
+        return f->block.data();
+    };
+    Lines lines;
+    ASSERT_EQ(lua_load(L, reader, &lines, "=t"), LUA_ERRSYNTAX);
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "t:2147483645: chunk has too many lines");
+}
+
 // ---- Debug information -------------------------------------------------------------------
 
 // Names of the locals active at pc, in register order.
