@@ -3,8 +3,12 @@
 // frames in between are unwound properly.
 #include "engine_script/calls.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <exception>
+#include <new>
 
 #include "engine_script/chunk.h"
 #include "engine_script/closure.h"
@@ -177,6 +181,23 @@ void throwStatus(lua_State* L, int status) {
     exit(EXIT_FAILURE);
 }
 
+namespace {
+
+void pushMessage(lua_State* L, void* msg) {
+    setsvalue(L->top, newString(L, static_cast<const char*>(msg)));
+    incrTop(L);
+}
+
+// Pushes msg under protection; when even that fails, the memory error's fixed text.
+void pushMessageOrMemoryError(lua_State* L, const char* msg) {
+    if (protectedRun(L, pushMessage, const_cast<char*>(msg)) != 0) {
+        setsvalue(L->top, G(L)->memerrmsg);
+        L->top++;
+    }
+}
+
+}  // namespace
+
 int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
     unsigned short oldnCcalls = L->nCcalls;
     LongJmp lj;
@@ -184,6 +205,7 @@ int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
     lj.previous = L->errorJmp;
     L->errorJmp = &lj;
     G(L)->protectedRuns++;
+    char foreign[256] = "";
     try {
         f(L, ud);
     } catch (const ScriptUnwind& e) {
@@ -192,10 +214,17 @@ int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
             setobj(L->top, e.thread->top - 1);  // bring the error value over
             L->top++;
         }
+    } catch (const std::bad_alloc&) {
+        lj.status = LUA_ERRMEM;
+    } catch (const std::exception& e) {
+        // a C function let a C++ exception escape: it becomes a run-time error
+        snprintf(foreign, sizeof foreign, "C++ exception: %s", e.what());
+        lj.status = LUA_ERRRUN;
     }
     G(L)->protectedRuns--;
     L->errorJmp = lj.previous;
     L->nCcalls = oldnCcalls;
+    if (foreign[0] != '\0') pushMessageOrMemoryError(L, foreign);
     return lj.status;
 }
 
@@ -369,19 +398,11 @@ void resumeStep(lua_State* L, void* ud) {
     execute(L, static_cast<int>(L->ci - L->base_ci));
 }
 
-void pushMessage(lua_State* L, void* msg) {
-    setsvalue(L->top, newString(L, static_cast<const char*>(msg)));
-    incrTop(L);
-}
-
 // Leaves msg on the thread's stack; the thread runs no protected code here, so a failure to
 // make the text leaves the memory error's text instead.
 int resumeError(lua_State* L, const char* msg) {
     L->top = L->ci->base;
-    if (protectedRun(L, pushMessage, const_cast<char*>(msg)) != 0) {
-        setsvalue(L->top, G(L)->memerrmsg);
-        L->top++;
-    }
+    pushMessageOrMemoryError(L, msg);
     return LUA_ERRRUN;
 }
 

@@ -1,6 +1,5 @@
 // Precompiled chunks: reader and writer. lua_load calls undumpChunk when the first byte is 27;
-// lua_dump calls dumpFunction. The implementation defines both in chunk.cpp; chunk_stub.cpp,
-// which only reports that no chunk support is built in, leaves the build once chunk.cpp exists.
+// lua_dump calls dumpFunction.
 // The reader checks every prototype with checkCode (debug.h) before it may run.
 #pragma once
 

@@ -7,26 +7,32 @@
 
 namespace script {
 
-Closure* newCClosure(lua_State* L, int nelems, Table* e) {
-    auto* c = static_cast<CClosure*>(reallocBlock(L, nullptr, 0, sizeCClosure(nelems)));
+namespace {
+
+// Allocates and links a closure of size bytes with the common fields set.
+template <class T>
+T* makeClosure(lua_State* L, size_t size, bool isC, int nelems, Table* e) {
+    auto* c = static_cast<T*>(reallocBlock(L, nullptr, 0, size));
     linkObject(L, c, LUA_TFUNCTION);
-    c->isC = 1;
+    c->isC = isC ? 1 : 0;
     c->env = e;
     c->nupvalues = static_cast<lu_byte>(nelems);
     c->gclist = nullptr;
+    return c;
+}
+
+}  // namespace
+
+Closure* newCClosure(lua_State* L, int nelems, Table* e) {
+    auto* c = makeClosure<CClosure>(L, sizeCClosure(nelems), true, nelems, e);
     c->f = nullptr;
     for (int i = 0; i < nelems; i++) setnilvalue(&c->upvalue[i]);
     return c;
 }
 
 Closure* newLClosure(lua_State* L, int nelems, Table* e) {
-    auto* c = static_cast<LClosure*>(reallocBlock(L, nullptr, 0, sizeLClosure(nelems)));
-    linkObject(L, c, LUA_TFUNCTION);
-    c->isC = 0;
-    c->env = e;
-    c->nupvalues = static_cast<lu_byte>(nelems);
-    c->gclist = nullptr;
-    c->p = nullptr;
+    auto* c = makeClosure<LClosure>(L, sizeLClosure(nelems), false, nelems, e);
+    c->p = nullptr;  // the caller sets the prototype; the collector accepts it unset
     for (int i = 0; i < nelems; i++) c->upvals[i] = nullptr;
     return c;
 }

@@ -1,6 +1,5 @@
-// Entry of the compiler (lexer, parser and code generator). lua_load calls it for source text.
-// The compiler's implementation defines compileChunk in parser.cpp; compiler_stub.cpp, which
-// only reports that no compiler is built in, leaves the build as soon as parser.cpp exists.
+// Entry of the compiler (lexer, parser and code generator). lua_load calls it for source text;
+// parser.cpp defines it.
 //
 // Facilities the compiler uses from the runtime:
 // - prototypes: newProto (closure.h), growVector/reallocVector (memory.h), the fields of Proto

@@ -230,26 +230,18 @@ bool lessThan(lua_State* L, const TValue* l, const TValue* r) {
 }
 
 bool equalVal(lua_State* L, const TValue* t1, const TValue* t2) {
+    if (rawEqualObj(t1, t2)) return true;
+    // only tables and userdata that are not the same object consult __eq
     const TValue* tm;
     switch (ttype(t1)) {
-        case LUA_TNIL:
-            return true;
-        case LUA_TNUMBER:
-            return nvalue(t1) == nvalue(t2);
-        case LUA_TBOOLEAN:
-            return bvalue(t1) == bvalue(t2);
-        case LUA_TLIGHTUSERDATA:
-            return pvalue(t1) == pvalue(t2);
         case LUA_TUSERDATA:
-            if (rawuvalue(t1) == rawuvalue(t2)) return true;
             tm = getCompTM(L, rawuvalue(t1)->metatable, rawuvalue(t2)->metatable, TM_EQ);
             break;
         case LUA_TTABLE:
-            if (hvalue(t1) == hvalue(t2)) return true;
             tm = getCompTM(L, hvalue(t1)->metatable, hvalue(t2)->metatable, TM_EQ);
             break;
         default:
-            return gcvalue(t1) == gcvalue(t2);
+            return false;
     }
     if (tm == nullptr) return false;
     callTMres(L, L->top, tm, t1, t2);

@@ -1,5 +1,7 @@
 // Calls and error handling: protected calls that restore the state, error handlers, coroutines,
 // tail calls, stack and C-call overflows, and errors unwinding through C++ frames.
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "engine_script/state.h"
@@ -262,6 +264,17 @@ TEST_P(CallsTest, ErrorOnAnUnprotectedThreadReachesTheProtectedCaller) {
     EXPECT_EQ(showValue(L, -1), "attempt to index a nil value");
     lua_settop(L, 0);
     EXPECT_EQ(eval("'ok'"), "ok");
+}
+
+TEST_P(CallsTest, ForeignCppExceptionsBecomeErrors) {
+    lua_pushcfunction(L, [](lua_State*) -> int { throw std::runtime_error("widget gone"); });
+    lua_setglobal(L, "throws");
+    EXPECT_EQ(run("local t = {} throws()"), "C++ exception: widget gone");
+    lua_pushcfunction(L, [](lua_State*) -> int { throw std::bad_alloc(); });
+    lua_setglobal(L, "exhausts");
+    EXPECT_EQ(run("exhausts()"), "not enough memory");
+    EXPECT_EQ(L->nCcalls, 0);
+    EXPECT_EQ(eval("2 * 21"), "42");
 }
 
 INSTANTIATE_TEST_SUITE_P(Gc, CallsTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
