@@ -2,6 +2,8 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -394,6 +396,24 @@ TEST_F(RendererPixelTest, RotatedModeTurnsShapesAndClips) {
     graphic.fillRect(0, 0, 40, 40);
     endFrame();
     expectProbes(frame(), {{245, 10, kWhite}, {225, 10, kBlack}, {245, 30, kBlack}});
+}
+
+// Values from scripts can be anything: they must not break the frame.
+TEST_F(RendererPixelTest, ExtremeValuesDrawWithoutFault) {
+    auto texture = makeRgbaTexture(32, 32, quadrants);
+    ASSERT_TRUE(texture);
+    const float nan = std::nanf("");
+    beginFrame();
+    graphic.setClip(-1e30f, -1e30f, 1e38f, 1e38f);
+    graphic.clipRect(-3e9f, -3e9f, 9e9f, 9e9f);
+    queueClip(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    graphic.fillRect(nan, 0, 10, 10);
+    graphic.setClip(0, 0, kWidth, kHeight);
+    graphic.drawImage(texture.get(), nullptr, nullptr, 0, 0, 0, 0, 10, 10, 0, 0, 1, 1, 1e30f, -1e30f);
+    graphic.drawImage(texture.get(), nullptr, nullptr, 0, 0, 0, 0, 100, 100, 0, 0, 1, 1, nan, nan);
+    endFrame();
+    // A turn that is not a number is no turn.
+    expectProbes(frame(), {{108, 108, kRed}, {124, 124, kWhite}});
 }
 
 }  // namespace

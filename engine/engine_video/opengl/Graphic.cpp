@@ -84,7 +84,7 @@ void Graphic::drawImage(TextureData* texture, const SourceRect* region, const fl
 void Graphic::drawGameImage(GameImage* image, const ImageRegion* region, const float* view, float x,
                             float y) {
     if (!region || !uiGraphics_) return;
-    uiGraphics_->drawGameImage(image, region, view, static_cast<int>(x), static_cast<int>(y),
+    uiGraphics_->drawGameImage(image, region, view, truncateToInt(x), truncateToInt(y),
                                uiGraphics_->isClipped(), 3);
 }
 
@@ -111,8 +111,8 @@ void Graphic::fillRect(float x, float y, float w, float h) {
 
 void Graphic::storeAndQueueClip(const ClipRect& rect) {
     clip_ = rect;
-    queueClip(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
-              static_cast<int>(rect.height));
+    queueClip(truncateToInt(rect.x), truncateToInt(rect.y), truncateToInt(rect.width),
+              truncateToInt(rect.height));
 }
 
 void Graphic::setClip(float x, float y, float w, float h) {
@@ -120,15 +120,15 @@ void Graphic::setClip(float x, float y, float w, float h) {
 }
 
 void Graphic::clipRect(float x, float y, float w, float h) {
-    const int left = static_cast<int>(std::max(x, clip_.x));
-    const int top = static_cast<int>(std::max(y, clip_.y));
-    const int right = static_cast<int>(std::min(x + w, clip_.x + clip_.width));
-    const int bottom = static_cast<int>(std::min(y + h, clip_.y + clip_.height));
+    const int64_t left = truncateToInt(std::max(x, clip_.x));
+    const int64_t top = truncateToInt(std::max(y, clip_.y));
+    const int64_t right = truncateToInt(std::min(x + w, clip_.x + clip_.width));
+    const int64_t bottom = truncateToInt(std::min(y + h, clip_.y + clip_.height));
     ClipRect result;
     result.x = static_cast<float>(left);
     result.y = static_cast<float>(top);
-    result.width = static_cast<float>(std::max(right - left, 0));
-    result.height = static_cast<float>(std::max(bottom - top, 0));
+    result.width = static_cast<float>(std::max<int64_t>(right - left, 0));
+    result.height = static_cast<float>(std::max<int64_t>(bottom - top, 0));
     storeAndQueueClip(result);
 }
 
@@ -138,21 +138,21 @@ void Graphic::restoreClip() {
 
 void Graphic::drawString(const char* text, int anchor, uint32_t color, const float* view, float x, float y) {
     if (!text || !*text || !g_textBackend) return;
-    g_textBackend->drawString(*this, text, static_cast<int>(x), static_cast<int>(y), color, anchor, 0,
-                              fontSize_, view);
+    g_textBackend->drawString(*this, text, truncateToInt(x), truncateToInt(y), color, anchor, 0, fontSize_,
+                              view);
 }
 
 void Graphic::drawSizedString(const char* text, int anchor, uint32_t color, int size, int style,
                               const float* view, float x, float y) {
     setFontSize(size);
     if (!text || !*text || !g_textBackend) return;
-    g_textBackend->drawString(*this, text, static_cast<int>(x), static_cast<int>(y), color, anchor, style,
+    g_textBackend->drawString(*this, text, truncateToInt(x), truncateToInt(y), color, anchor, style,
                               fontSize_, view);
 }
 
 void Graphic::drawShaderString(const char* text, int anchor, uint32_t color, uint32_t shadowColor,
                                const float* view, float x, float y, float, float dx, float dy) {
     if (!text || !*text || !g_textBackend) return;
-    g_textBackend->drawShadowed(*this, text, static_cast<int>(x), static_cast<int>(y), color, anchor,
-                                fontSize_, dx, dy, shadowColor, view);
+    g_textBackend->drawShadowed(*this, text, truncateToInt(x), truncateToInt(y), color, anchor, fontSize_, dx,
+                                dy, shadowColor, view);
 }

@@ -139,9 +139,9 @@ void unpackColor(uint32_t color, uint32_t pixelType, Vertex& v) {
     }
 }
 
-// Whole degrees into 0..359.
+// Whole degrees into 0..359 (a negative angle counts back from 360).
 int wrapDegrees(float angle) {
-    int a = static_cast<int>(angle) % 360;
+    int a = truncateToInt(std::fmod(angle, 360.0f));
     return a < 0 ? a + 360 : a;
 }
 
@@ -204,13 +204,13 @@ void buildImageQuad(const RenderCommand& c, Vertex* q) {
     q[2].x = right, q[2].y = bottom;
     q[3].x = right, q[3].y = top;
 
-    const int second = static_cast<int>(c.secondAngle);
-    if (second >= 1) {
+    // Only a second angle of one degree or more turns.
+    if (c.secondAngle >= 1) {
         const float dx = mirrorX ? X + w - c.pivotX : c.pivotX - X;
         const float dy = mirrorY ? Y + h - c.pivotY : c.pivotY - Y;
         const float px = left + (mirrorX ? -sx : sx) * dx * k;
         const float py = top + (mirrorY ? -sy : sy) * dy * k;
-        rotate(q, second % 360, px, py);
+        rotate(q, wrapDegrees(c.secondAngle), px, py);
     }
     const int degrees = wrapDegrees(angle);
     if (degrees != 0) rotate(q, degrees, (q[0].x + q[2].x) / 2, (q[0].y + q[2].y) / 2);
@@ -351,13 +351,19 @@ void renderImages() {
     r.batchTexture = nullptr;
 }
 
+GLint clampToGlInt(int64_t v) {
+    return static_cast<GLint>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
+}
+
 void SetClip(int x, int y, int w, int h) {
     if (w < 0 || h < 0) return;
     const Renderer& r = renderer();
+    // 64-bit sums: positions and sizes may come from anywhere in the int range.
+    const int64_t bottom = int64_t{y} + h, right = int64_t{x} + w;
     if (r.mode == 2) {
-        glScissor(r.canvasWidth - (y + h), r.canvasHeight - (x + w), h, w);
+        glScissor(clampToGlInt(r.canvasWidth - bottom), clampToGlInt(r.canvasHeight - right), h, w);
     } else {
-        glScissor(x, r.canvasHeight - (y + h), w, h);
+        glScissor(x, clampToGlInt(r.canvasHeight - bottom), w, h);
     }
     reportGlError(kSourceFile, "SetClip", __LINE__);
 }
@@ -379,8 +385,8 @@ void applyCommand(const RenderCommand& c) {
             r.batchTexture = nullptr;
             break;
         case kRenderClip:
-            SetClip(static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.srcWidth),
-                    static_cast<int>(c.srcHeight));
+            SetClip(truncateToInt(c.x), truncateToInt(c.y), truncateToInt(c.srcWidth),
+                    truncateToInt(c.srcHeight));
             r.batchTexture = nullptr;
             break;
         case kRenderBlend:
@@ -398,6 +404,13 @@ bool continuesBatch(const RenderCommand& a, const RenderCommand& b) {
 }
 
 }  // namespace
+
+int truncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int>(value);
+}
 
 BlendPair blendModePair(int kind) {
     switch (kind) {
@@ -493,6 +506,7 @@ void clearScreen(int flag) {
 }
 
 void queueImage(const RenderCommand& command) {
+    if (!command.texture) return;
     RenderCommand c = command;
     c.kind = kRenderImage;
     appendCommand(c);

@@ -40,6 +40,9 @@ struct BlendPair {
     uint32_t destination;
 };
 
+// Truncates toward zero like a cast, saturating at the int range; NaN gives 0.
+int truncateToInt(float value);
+
 // The GL factor pair of a blend kind (0 and unknown kinds: ONE, ONE_MINUS_SRC_ALPHA).
 BlendPair blendModePair(int kind);
 
