@@ -349,7 +349,6 @@ void nextToken(LexState* ls) {
     ls->lastline = ls->linenumber;
     if (ls->lookahead.token != TK_EOS) {
         ls->t = ls->lookahead;
-        ls->t.token = 0;  // no token yet: errors before the first one name none
         ls->lookahead.token = TK_EOS;
     } else {
         ls->t.token = lex(ls, &ls->t.seminfo);
