@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine_util/GameInput.h"
 #include "gui/exception.h"
 #include "gui/focushandler.h"
 #include "gui/gui.h"
@@ -328,6 +329,24 @@ TEST_F(GuiTest, AListenerThatDeletesItsWidgetEndsTheWalk) {
     move(120, 120);
     EXPECT_FALSE(Widget::widgetExists(doomed));
     EXPECT_THAT(probe.log(), ElementsAre("released top", "entered top", "moved top"));
+}
+
+TEST_F(GuiTest, TouchesFromThePlatformQueuesReachTheWidget) {
+    auto button = box("b", Rectangle(100, 100, 50, 50));
+    GameInput platform;
+    platform.pushPointerEvent(110, 120, GameInput::kPointerPressed, 2);
+    platform.pushPointerEvent(112, 121, GameInput::kPointerMoved, 2);
+    platform.pushPointerEvent(112, 121, GameInput::kPointerReleased, 2);
+    // One event of the queue per frame, as the game takes them.
+    for (int frame = 0; frame < 3; ++frame) {
+        input.pushGameEvent(platform.popPointerEvent());
+        gui.logic();
+    }
+    EXPECT_THAT(probe.log(), ElementsAre("pressed b", "entered b", "dragged b", "pressReleased b",
+                                         "released b", "clicked b"));
+    EXPECT_EQ(probe.entries()[0].x, 10);
+    EXPECT_EQ(probe.entries()[0].y, 20);
+    EXPECT_EQ(probe.entries()[0].touchId, 2);
 }
 
 TEST_F(GuiTest, ClickCountGrowsWithQuickPressesOfOneButton) {
