@@ -1,5 +1,8 @@
 // Calls and error handling: protected calls that restore the state, error handlers, coroutines,
 // tail calls, stack and C-call overflows, and errors unwinding through C++ frames.
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -278,5 +281,46 @@ TEST_P(CallsTest, ForeignCppExceptionsBecomeErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gc, CallsTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
+
+TEST(PanicTest, UnprotectedErrorCallsThePanicFunctionAndExits) {
+    EXPECT_EXIT(
+        {
+            CountingAllocator mem;
+            lua_State* L = lua_newstate(CountingAllocator::alloc, &mem);
+            EXPECT_EQ(lua_atpanic(L,
+                                  [](lua_State* L) {
+                                      fprintf(stderr, "panic with %s\n", lua_tostring(L, -1));
+                                      return 0;
+                                  }),
+                      nullptr);
+            lua_pushstring(L, "an unprotected error");
+            lua_error(L);
+        },
+        testing::ExitedWithCode(EXIT_FAILURE), "panic with an unprotected error");
+}
+
+TEST_P(CallsTest, EnvironmentNeedsACallingFunction) {
+    lua_pushcfunction(L, [](lua_State* L) {
+        lua_State* co = lua_newthread(L);
+        lua_newtable(co);
+        lua_replace(co, LUA_ENVIRONINDEX);  // nothing runs on co
+        return 0;
+    });
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRRUN);
+    EXPECT_EQ(showValue(L, -1), "no calling environment");
+    lua_settop(L, 0);
+    // with a running C function it sets that function's environment
+    lua_pushcfunction(L, [](lua_State* L) {
+        lua_newtable(L);
+        lua_pushstring(L, "mine");
+        lua_setfield(L, -2, "tag");
+        lua_replace(L, LUA_ENVIRONINDEX);
+        lua_getfield(L, LUA_ENVIRONINDEX, "tag");
+        return 1;
+    });
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(showValue(L, -1), "mine");
+    lua_settop(L, 0);
+}
 
 }  // namespace
