@@ -186,4 +186,27 @@ TEST_F(TextureUploadTest, OtherThreadsMakeNoGlCalls) {
     EXPECT_FALSE(glIsTexture(name));
 }
 
+// A record with a separate alpha texture takes its colour from the colour texture and its alpha from the
+// alpha texture (second texture unit).
+TEST_F(TextureUploadTest, SeparateAlphaTextureGivesTheAlpha) {
+    TexturePtr record = makeRecord(4, 4, kPixelRGBA8888, repeat({255, 0, 0, 255}, 16));
+    TexturePtr alpha = makeRecord(4, 4, kPixelRGBA8888, repeat({0, 255, 0, 128}, 16));
+    ASSERT_EQ(makeTexture(record.get()), 1);
+    ASSERT_EQ(makeTexture(alpha.get()), 1);
+    record->alphaTexture = alpha->colorTexture;
+    alpha->colorTexture = 0;  // now owned by the record
+    beginFrame();
+    graphic_.drawImage(record.get(), nullptr, nullptr, 0, 0, 0, 5, 10, 10, 10, 10, 4, 4, 0, 0);
+    endFrame();
+    EXPECT_TRUE(near(frame().at(14, 14), Rgba{128, 0, 0, 191}, 2)) << frame().at(14, 14);
+    // Both units are left off for the next batch.
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE0);
+    glActiveTexture(GL_TEXTURE1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
 }  // namespace
