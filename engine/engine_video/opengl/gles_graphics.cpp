@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine_util/CanvasScale.h"
 #include "engine_util/PlatformServices.h"
@@ -75,7 +76,7 @@ Renderer& renderer() {
 }
 
 void discardGlErrors() {
-    while (glGetError() != GL_NO_ERROR) {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
 }
 
