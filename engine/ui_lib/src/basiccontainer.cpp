@@ -174,20 +174,14 @@ void BasicContainer::moveToBottom(Widget* widget) {
     children_.splice(children_.begin(), children_, it);
 }
 
-void BasicContainer::focusNext() {
-    auto focused = std::find_if(children_.begin(), children_.end(), [](Widget* w) { return w->isFocused(); });
-    if (focused == children_.end()) {
-        // Nothing focused: the children after the first, in order.
-        for (auto it = std::next(children_.begin()); !children_.empty() && it != children_.end(); ++it) {
-            if ((*it)->isFocusable()) {
-                (*it)->requestFocus();
-                return;
-            }
-        }
-        return;
-    }
-    for (auto it = std::next(focused);; ++it) {
-        if (it == children_.end()) it = children_.begin();
+namespace {
+
+// Focuses the first focusable child after the focused one, wrapping around the list, in the direction of
+// the iterators; none when the walk comes back to the focused child.
+template <typename Iterator>
+void focusAfter(Iterator begin, Iterator end, Iterator focused) {
+    for (Iterator it = std::next(focused);; ++it) {
+        if (it == end) it = begin;
         if (it == focused) return;
         if ((*it)->isFocusable()) {
             (*it)->requestFocus();
@@ -196,25 +190,34 @@ void BasicContainer::focusNext() {
     }
 }
 
-void BasicContainer::focusPrevious() {
-    auto focused =
-        std::find_if(children_.rbegin(), children_.rend(), [](Widget* w) { return w->isFocused(); });
-    if (focused == children_.rend()) {
-        for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-            if ((*it)->isFocusable()) {
-                (*it)->requestFocus();
-                return;
-            }
-        }
-        return;
+template <typename Iterator>
+void focusFirstFocusable(Iterator from, Iterator end) {
+    auto it = std::find_if(from, end, [](Widget* w) { return w->isFocusable(); });
+    if (it != end) (*it)->requestFocus();
+}
+
+bool isFocusedChild(const Widget* w) {
+    return w->isFocused();
+}
+
+}  // namespace
+
+void BasicContainer::focusNext() {
+    auto focused = std::find_if(children_.begin(), children_.end(), isFocusedChild);
+    if (focused != children_.end()) {
+        focusAfter(children_.begin(), children_.end(), focused);
+    } else if (!children_.empty()) {
+        // Nothing focused: the children after the first, in order.
+        focusFirstFocusable(std::next(children_.begin()), children_.end());
     }
-    for (auto it = std::next(focused);; ++it) {
-        if (it == children_.rend()) it = children_.rbegin();
-        if (it == focused) return;
-        if ((*it)->isFocusable()) {
-            (*it)->requestFocus();
-            return;
-        }
+}
+
+void BasicContainer::focusPrevious() {
+    auto focused = std::find_if(children_.rbegin(), children_.rend(), isFocusedChild);
+    if (focused != children_.rend()) {
+        focusAfter(children_.rbegin(), children_.rend(), focused);
+    } else {
+        focusFirstFocusable(children_.rbegin(), children_.rend());
     }
 }
 

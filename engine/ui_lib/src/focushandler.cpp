@@ -77,26 +77,23 @@ void FocusHandler::focusPrevious() {
     moveFocus(-1, [](Widget* w) { return w->isFocusable(); });
 }
 
-void FocusHandler::tabNext() {
+void FocusHandler::tab(int direction) {
     if (focused_ != nullptr && !focused_->isTabOutEnabled()) return;
     if (widgets_.empty()) {
         focused_ = nullptr;
         return;
     }
-    moveFocus(1, [this](Widget* w) {
+    moveFocus(direction, [this](Widget* w) {
         return w->isFocusable() && w->isTabInEnabled() && (modalFocused_ == nullptr || w->isModalFocused());
     });
 }
 
+void FocusHandler::tabNext() {
+    tab(1);
+}
+
 void FocusHandler::tabPrevious() {
-    if (focused_ != nullptr && !focused_->isTabOutEnabled()) return;
-    if (widgets_.empty()) {
-        focused_ = nullptr;
-        return;
-    }
-    moveFocus(-1, [this](Widget* w) {
-        return w->isFocusable() && w->isTabInEnabled() && (modalFocused_ == nullptr || w->isModalFocused());
-    });
+    tab(-1);
 }
 
 void FocusHandler::remove(Widget* widget) {

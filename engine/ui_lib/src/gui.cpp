@@ -238,18 +238,19 @@ void Gui::handleMousePressed(const MouseInput& input) {
     lastMousePressTimeStamp_ = input.getTimeStamp();
 }
 
-void Gui::handleMouseWheelMovedDown(const MouseInput& input) {
+void Gui::distributeWheel(const MouseInput& input, int type) {
     Widget* source = getMouseEventSource(input.getX(), input.getY());
     if (Widget* dragged = focusHandler_->getDraggedWidget()) source = dragged;
-    distributeMouseEvent(source, MouseEvent::WHEEL_MOVED_DOWN, input.getButton(), input.getTouchId(), false,
-                         false, static_cast<float>(input.getX()), static_cast<float>(input.getY()));
+    distributeMouseEvent(source, type, input.getButton(), input.getTouchId(), false, false,
+                         static_cast<float>(input.getX()), static_cast<float>(input.getY()));
+}
+
+void Gui::handleMouseWheelMovedDown(const MouseInput& input) {
+    distributeWheel(input, MouseEvent::WHEEL_MOVED_DOWN);
 }
 
 void Gui::handleMouseWheelMovedUp(const MouseInput& input) {
-    Widget* source = getMouseEventSource(input.getX(), input.getY());
-    if (Widget* dragged = focusHandler_->getDraggedWidget()) source = dragged;
-    distributeMouseEvent(source, MouseEvent::WHEEL_MOVED_UP, input.getButton(), input.getTouchId(), false,
-                         false, static_cast<float>(input.getX()), static_cast<float>(input.getY()));
+    distributeWheel(input, MouseEvent::WHEEL_MOVED_UP);
 }
 
 void Gui::handleMouseReleased(const MouseInput& input) {
@@ -274,30 +275,26 @@ void Gui::handleMouseReleased(const MouseInput& input) {
     if (focusHandler_->getDraggedWidget() != nullptr) focusHandler_->setDraggedWidget(nullptr);
 }
 
-void Gui::handleModalFocus() {
-    Widget* last = focusHandler_->getLastWidgetWithModalFocus();
-    Widget* modal = focusHandler_->getModalFocused();
+void Gui::modalTransition(Widget* last, Widget* modal, void (FocusHandler::*setLast)(Widget*)) {
     if (last == modal) return;
     if (last == nullptr) {
         handleModalFocusGained();
-        focusHandler_->setLastWidgetWithModalFocus(modal);
+        (focusHandler_.get()->*setLast)(modal);
     } else {
         handleModalFocusReleased();
-        focusHandler_->setLastWidgetWithModalFocus(nullptr);
+        (focusHandler_.get()->*setLast)(nullptr);
     }
 }
 
+void Gui::handleModalFocus() {
+    modalTransition(focusHandler_->getLastWidgetWithModalFocus(), focusHandler_->getModalFocused(),
+                    &FocusHandler::setLastWidgetWithModalFocus);
+}
+
 void Gui::handleModalMouseInputFocus() {
-    Widget* last = focusHandler_->getLastWidgetWithModalMouseInputFocus();
-    Widget* modal = focusHandler_->getModalMouseInputFocused();
-    if (last == modal) return;
-    if (last == nullptr) {
-        handleModalFocusGained();
-        focusHandler_->setLastWidgetWithModalMouseInputFocus(modal);
-    } else {
-        handleModalFocusReleased();
-        focusHandler_->setLastWidgetWithModalMouseInputFocus(nullptr);
-    }
+    modalTransition(focusHandler_->getLastWidgetWithModalMouseInputFocus(),
+                    focusHandler_->getModalMouseInputFocused(),
+                    &FocusHandler::setLastWidgetWithModalMouseInputFocus);
 }
 
 void Gui::handleModalFocusGained() {

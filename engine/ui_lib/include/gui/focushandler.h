@@ -50,6 +50,8 @@ private:
     // becomes focused (gained first, then lost). Stops unchanged when the walk returns to the start.
     template <typename Accept>
     void moveFocus(int direction, Accept accept);
+    // Tabbing forward (1) or backward (-1): focusable widgets with tab-in on, inside the modal widget.
+    void tab(int direction);
 
     std::vector<Widget*> widgets_;
     Widget* focused_ = nullptr;

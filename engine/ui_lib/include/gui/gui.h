@@ -67,6 +67,9 @@ private:
     // Sends entered to w and its ancestors that are not queued yet, pushing each to the front.
     void enterChain(Widget* w, int button, int touchId, bool force, float x, float y);
     bool blockedByModal(Widget* widget) const;
+    // Gained or released modal focus of one kind since the last look; setLast records what was seen.
+    void modalTransition(Widget* last, Widget* modal, void (FocusHandler::*setLast)(Widget*));
+    void distributeWheel(const MouseInput& input, int type);
 
     Widget* top_ = nullptr;
     Graphics* graphics_ = nullptr;
