@@ -490,6 +490,10 @@ TEST_F(Compiler, LineInformation) {
 TEST_F(Compiler, Expressions) {
     const Case cases[] = {
         {"return 1+2*3, (1+2)*3, 2^3^2, -2^2, 7 % 3, -7 % 3, 7/2", "7, 9, 512, -4, 1, 2, 3.5"},
+        {"local x = 3 return 2^-x, -x^2, not nil == true, 1 + 2 .. x, 2 * x ^ 2, 5 - x - 1, 2 ^ x ^ 0",
+         "0.125, -9, true, '33', 18, 1, 2"},
+        {"local a, b = 1, 2 return a < b and b < 3, a > b or b > a and 'r', not a and 1 or 2",
+         "true, 'r', 2"},
         {"local a, b = 7, -3 return a + b, a - b, a * b, a / 2, a % b, a ^ 2, -a",
          "4, 10, -21, 3.5, -2, 49, -7"},
         {"local a, b = 1, 2 return a < b, a <= b, a > b, a >= b, a == b, a ~= b",
