@@ -141,10 +141,19 @@ int scenario(lua_State* L) {
         "local s = '' for i = 1, 20 do s = s .. fs[1 + i % 5]() end "
         "local ok = pcallf(function() local x = nil return x.y end) "
         "local big = {} for i = 1, 30 do big['k' .. i] = s end "
+        "local weak = setmt({}, {__mode = 'v'}) for i = 1, 10 do weak[i] = {} end "
         "return #s, ok";
     int status = loadText(L, code, "=scenario");
     if (status != 0) return lua_error(L);
     lua_call(L, 0, 2);
+    for (int i = 0; i < 3; i++) {  // garbage with finalizers
+        lua_newuserdata(L, 32);
+        lua_newtable(L);
+        lua_pushcfunction(L, countGc);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
     lua_State* co = lua_newthread(L);
     status = loadText(co, "local a = yieldf(1, 2) return a .. 'x'", "=co");
     if (status != 0) {
@@ -173,6 +182,12 @@ void openScenarioFunctions(lua_State* L) {
         return 1;
     });
     lua_setglobal(L, "pcallf");
+    lua_pushcfunction(L, [](lua_State* L) {
+        lua_settop(L, 2);
+        lua_setmetatable(L, 1);
+        return 1;
+    });
+    lua_setglobal(L, "setmt");
 }
 
 int openAndRun(lua_State* L) {
@@ -180,7 +195,9 @@ int openAndRun(lua_State* L) {
     return scenario(L);
 }
 
-TEST(GcMemory, EveryFailingAllocationEndsInTheMemoryError) {
+class FailingAllocation : public testing::TestWithParam<GcMode> {};
+
+TEST_P(FailingAllocation, EachFailureEndsInTheMemoryError) {
     int completed = 0;
     long n;
     for (n = 1; n < 100000 && !completed; n++) {
@@ -191,6 +208,10 @@ TEST(GcMemory, EveryFailingAllocationEndsInTheMemoryError) {
             EXPECT_TRUE(a.failed);
             EXPECT_EQ(a.bytes, 0u) << "failing allocation " << n;
             continue;
+        }
+        if (GetParam() == GcMode::Stress) {
+            lua_gc(L, LUA_GCSETPAUSE, 0);
+            lua_gc(L, LUA_GCSETSTEPMUL, 0);
         }
         int status = lua_cpcall(L, openAndRun, nullptr);
         if (!a.failed) {
@@ -205,6 +226,8 @@ TEST(GcMemory, EveryFailingAllocationEndsInTheMemoryError) {
     EXPECT_TRUE(completed);
     EXPECT_GT(n, 100);  // the scenario really allocates
 }
+
+INSTANTIATE_TEST_SUITE_P(Gc, FailingAllocation, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
 
 TEST(GcMemory, StressedCollectorRunsTheScenario) {
     CountingAllocator a;
