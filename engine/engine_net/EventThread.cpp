@@ -230,6 +230,8 @@ void EventThread::createSession(bufferevent* bev, const Command& request) {
     bufferevent_set_timeouts(bev, &tv, &tv);
     bufferevent_setwatermark(bev, EV_READ, 0, 0);
     bufferevent_setwatermark(bev, EV_WRITE, 0, kMaxOutgoingPacket);
+    // Let one read fill the receive buffer rather than the library's default 16 KiB.
+    bufferevent_set_max_single_read(bev, kReceiveBufferSize);
 
     if (outgoing) {
         if (request.port < 1 || request.port > 65535) {
@@ -367,8 +369,9 @@ void EventThread::updateStatistics() {
     netstats::writeLine();
 }
 
-void EventThread::deliver(SocketSession* session, const uint8_t* body, uint32_t length) {
-    if (handler_ && !session->isClosing()) handler_->packetReceived(Session(session), body, length);
+void EventThread::deliver(const Session& session, const uint8_t* body, uint32_t length) {
+    if (handler_ && !static_cast<SocketSession*>(session.get())->isClosing())
+        handler_->packetReceived(session, body, length);
 }
 
 void EventThread::sendPacket(SocketSession* session, const uint8_t* bytes, uint32_t length) {

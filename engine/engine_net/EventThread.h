@@ -58,7 +58,10 @@ public:
     void closeSession(SocketSession* session);
 
     // Hands a decoded body to the handler (event thread, under the session's lock).
-    void deliver(SocketSession* session, const uint8_t* body, uint32_t length);
+    void deliver(const Session& session, const uint8_t* body, uint32_t length);
+
+    // A session's connect, end-of-stream, time-out or error event (event thread).
+    void sessionEvent(SocketSession* session, short what);
 
     bool onThisThread() const;
     // Sessions in the session map and in the deferred-close list (for statistics and tests).
@@ -94,7 +97,6 @@ private:
     void runCommands();
     void runPackets();
     void createSession(bufferevent* bev, const Command& request);
-    void sessionEvent(SocketSession* session, short what);
     // The close step: reports the close and hands the teardown to the event thread.
     void removeSession(SocketSession* session);
     void teardown(const Session& session);

@@ -124,6 +124,9 @@ void SocketSession::releaseResources() {
 
 void SocketSession::readAvailable() {
     if (!bev_ || closing_.load()) return;
+    // One handle for the whole callback keeps the session alive through a close from the decoder and
+    // is what the handler is given for every body.
+    const Session hold(this);
     std::lock_guard lock(mutex_);
     while (bev_ && receive_ && !closing_.load()) {
         if (buffered_ == kReceiveBufferSize && start_ > 0) {
@@ -136,7 +139,7 @@ void SocketSession::readAvailable() {
         if (n == 0) break;
         buffered_ += static_cast<uint32_t>(n);
         // Decode after each read, so that the buffer only fills when no frame can be cut from it.
-        while (decode()) {
+        while (decode(hold)) {
         }
     }
     if (receive_ && start_ > 0 && start_ < buffered_) {
@@ -146,7 +149,7 @@ void SocketSession::readAvailable() {
     }
 }
 
-int SocketSession::decode() {
+int SocketSession::decode(const Session& hold) {
     // Caller holds mutex_.
     if (closing_.load() || !bev_ || !receive_) return 0;
     const uint32_t count = buffered_ - start_;
@@ -160,11 +163,8 @@ int SocketSession::decode() {
     uint32_t headerSize = 0;
     uint32_t bodyLength = 0;
     uint32_t consumed = 0;
-    int found;
-    {
-        Session hold(this);
-        found = decoder->decode(this, receive_ + start_, count, &headerSize, &bodyLength, &consumed, nullptr);
-    }
+    const int found =
+        decoder->decode(this, receive_ + start_, count, &headerSize, &bodyLength, &consumed, nullptr);
     if (!found) return 0;
     const uint64_t end = uint64_t{headerSize} + bodyLength;
     if (end > count || headerSize >= count || consumed > count || consumed < end) {
@@ -172,7 +172,7 @@ int SocketSession::decode() {
         logWarn("error decode data", "net/decoder.log", 1);
         return 0;
     }
-    if (owner_) owner_->deliver(this, receive_ + start_ + headerSize, bodyLength);
+    if (owner_) owner_->deliver(hold, receive_ + start_ + headerSize, bodyLength);
     start_ += consumed;
     if (start_ >= buffered_) {
         start_ = buffered_ = 0;

@@ -79,8 +79,9 @@ public:
 
     // Event thread only.
     void readAvailable();
-    // One decode step over the buffered bytes: 1 when bytes remain after a frame was taken.
-    int decode();
+    // One decode step over the buffered bytes (hold is a handle on this session): 1 when bytes remain
+    // after a frame was taken.
+    int decode(const Session& hold);
     // First caller of a close or an error path wins; later ones do nothing.
     bool beginClose();
     bool isClosing() const { return closing_.load(); }

@@ -73,6 +73,14 @@ void FramedPeer::loop() {
         index.push_back(-1);
         {
             std::lock_guard lock(mutex_);
+            // Descriptors are closed on this thread only, never under a poll of another.
+            for (auto& c : connections_) {
+                if (c.closeRequested && c.fd >= 0) {
+                    ::shutdown(c.fd, SHUT_RDWR);
+                    ::close(c.fd);
+                    c.fd = -1;
+                }
+            }
             for (std::size_t i = 0; i < connections_.size(); ++i) {
                 if (connections_[i].fd >= 0 && !connections_[i].clientClosed) {
                     fds.push_back({connections_[i].fd, POLLIN, 0});
@@ -89,7 +97,7 @@ void FramedPeer::loop() {
                     int one = 1;
                     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     std::lock_guard lock(mutex_);
-                    connections_.push_back(Connection{fd, {}, false});
+                    connections_.push_back(Connection{fd, {}, false, false});
                 }
                 continue;
             }
@@ -158,6 +166,7 @@ bool FramedPeer::send(int index, const Bytes& bytes) {
         std::lock_guard lock(mutex_);
         if (index >= static_cast<int>(connections_.size())) return false;
         fd = connections_[index].fd;
+        if (fd < 0) return false;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -170,14 +179,12 @@ bool FramedPeer::send(int index, const Bytes& bytes) {
 }
 
 void FramedPeer::close(int index) {
-    std::lock_guard lock(mutex_);
-    if (index >= static_cast<int>(connections_.size())) return;
-    Connection& c = connections_[index];
-    if (c.fd >= 0) {
-        ::shutdown(c.fd, SHUT_RDWR);
-        ::close(c.fd);
-        c.fd = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (index >= static_cast<int>(connections_.size())) return;
+        connections_[index].closeRequested = true;
     }
+    waitFor(std::chrono::seconds(5), [&] { return connections_[index].fd < 0; });
 }
 
 int refusedPort() {

@@ -41,7 +41,7 @@ public:
     Bytes received(int index);
     // Writes bytes on connection index in one write.
     bool send(int index, const Bytes& bytes);
-    // Closes connection index from the server side.
+    // Closes connection index from the server side (done by the peer's thread; returns once closed).
     void close(int index);
 
 private:
@@ -49,6 +49,7 @@ private:
         int fd = -1;
         Bytes received;
         bool clientClosed = false;
+        bool closeRequested = false;
     };
     void loop();
     template <typename Pred>
