@@ -104,8 +104,20 @@ TEST_F(RunnerTest, CodeOptionAndStandardInput) {
     r = runWith("-x");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    writeFile("lib.lua", "libvalue = 'loaded by -l'");
+    r = runWith("-l lib -e 'print(libvalue)'");
+    EXPECT_EQ(r.out, "loaded by -l\n") << r.err;
     writeFile("exit.lua", "os.exit(7)");
     EXPECT_EQ(runWith("exit.lua").status, 7);
+}
+
+// debug.debug reads commands from standard input until "cont", reporting errors on standard error.
+TEST_F(RunnerTest, DebugPromptRunsCommands) {
+    RunResult r = runWith("-e \"debug.debug() print('after')\"",
+                          "print('in debug')\nerror('oops')\ncont\nprint('never')\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "in debug\nafter\n");
+    EXPECT_EQ(r.err, "lua_debug> lua_debug> (debug command):1: oops\nlua_debug> ");
 }
 
 }  // namespace
