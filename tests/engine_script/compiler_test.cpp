@@ -504,6 +504,8 @@ TEST_F(Compiler, Expressions) {
         {"local x, a, b = 0, 1, 2 x = a and b local y = a or b return x, y", "2, 1"},
         {"local x, a, b = 0, false, 2 x = a and b local y = a or b return x, y", "false, 2"},
         {"local a = 5 local y = a < 3 local z = not (a < 3) return y, z", "false, true"},
+        {"local a, b = 1, 2 a = a and b local c, d = false, 2 c = c and d return a, c", "2, false"},
+        {"local a, b = nil, 2 a = a or b local c = 3 c = c or b return a, c", "2, 3"},
         {"local a, b = 1, nil return (a or b) and 'yes' or 'no', (b and a) and 'yes' or 'no'", "'yes', 'no'"},
         {"return not nil, not 0, not not false, not 'x'", "true, false, false, false"},
         {"local t = {1, 2, 3} return #t, #'abcd'", "3, 4"},
@@ -524,6 +526,9 @@ TEST_F(Compiler, Expressions) {
 TEST_F(Compiler, Statements) {
     const Case cases[] = {
         {"local a, b, c = 1 return a, b, c", "1, nil, nil"},
+        // Locals declared first in a function rely on the call having cleared their registers.
+        {"local function f(a) local b, c return b, c end local x = 9 f(1, 2, 3) return f(1, 2, 3)",
+         "nil, nil"},
         {"local a, b = 1, 2, 3 return a, b", "1, 2"},
         {"local function f() return 1, 2 end local a, b, c = f() return a, b, c", "1, 2, nil"},
         {"local function f() return 1, 2 end local a, b, c = f(), 10 return a, b, c", "1, 10, nil"},
