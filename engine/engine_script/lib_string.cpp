@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <charconv>
 #include <climits>
 
 #include "engine_script/aux_lib.h"
@@ -62,15 +63,26 @@ int mapBytes(lua_State* L) {
     return 1;
 }
 
+// The result is made in one block, doubling the copied part.
 int str_rep(lua_State* L) {
     size_t l;
     const char* s = luaL_checklstring(L, 1, &l);
     int64_t n = checkInt64(L, 2);
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    if (l > 0)
-        while (n-- > 0) luaL_addlstring(&b, s, l);
-    luaL_pushresult(&b);
+    if (l == 0 || n <= 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (static_cast<uint64_t>(n) > (~static_cast<size_t>(0) >> 1) / l)
+        return luaL_error(L, "resulting string too large");
+    size_t total = l * static_cast<size_t>(n);
+    char* out = static_cast<char*>(lua_newuserdata(L, total));
+    memcpy(out, s, l);
+    for (size_t done = l; done < total;) {
+        size_t step = done < total - done ? done : total - done;
+        memcpy(out + done, out, step);
+        done += step;
+    }
+    lua_pushlstring(L, out, total);
     return 1;
 }
 
@@ -727,6 +739,13 @@ int formatAux(lua_State* L, bool positional) {
                 break;
             case 'd':
             case 'i':
+                if (form[2] == '\0') {  // plain %d: no flags, width or precision
+                    char* end =
+                        std::to_chars(buff, buff + sizeof(buff), saturate<long>(luaL_checknumber(L, arg)))
+                            .ptr;
+                    luaL_addlstring(&b, buff, static_cast<size_t>(end - buff));
+                    continue;
+                }
                 addLengthModifier(form);
                 snprintf(buff, sizeof(buff), form, saturate<long>(luaL_checknumber(L, arg)));
                 break;
@@ -750,8 +769,8 @@ int formatAux(lua_State* L, bool positional) {
             case 's': {
                 size_t l;
                 const char* s = luaL_checklstring(L, arg, &l);
-                if (strchr(form, '.') == nullptr && l >= 100) {
-                    // long strings go in whole rather than through the formatter
+                if ((form[2] == '\0' && strlen(s) == l) || (strchr(form, '.') == nullptr && l >= 100)) {
+                    // plain and long strings go in whole rather than through the formatter
                     lua_pushvalue(L, arg);
                     luaL_addvalue(&b);
                     continue;

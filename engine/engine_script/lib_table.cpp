@@ -1,4 +1,6 @@
 // Table library.
+#include <string.h>
+
 #include <climits>
 
 #include "engine_script/aux_lib.h"
@@ -108,27 +110,53 @@ int tremove(lua_State* L) {
     return 1;
 }
 
-void addField(lua_State* L, luaL_Buffer* b, int i) {
+// Pushes t[i] as a string; raises the concat error for other values.
+const char* pushField(lua_State* L, int i, size_t* len) {
     lua_rawgeti(L, 1, i);
     if (!lua_isstring(L, -1))
         luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), i);
-    luaL_addvalue(b);
+    return lua_tolstring(L, -1, len);
 }
 
+size_t addLength(lua_State* L, size_t total, size_t more) {
+    if (more > ~static_cast<size_t>(0) - total) luaL_error(L, "resulting string too large");
+    return total + more;
+}
+
+// Checks every value and adds up the lengths first, so that the result is made in one block rather
+// than from a chain of partial strings.
 int tconcat(lua_State* L) {
     size_t lsep;
     const char* sep = luaL_optlstring(L, 2, "", &lsep);
     luaL_checktype(L, 1, LUA_TTABLE);
-    int i = lua_isnoneornil(L, 3) ? 1 : intArg(L, 3);
+    int first = lua_isnoneornil(L, 3) ? 1 : intArg(L, 3);
     int last = lua_isnoneornil(L, 4) ? length(L, 1) : intArg(L, 4);
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    for (; i < last; i++) {
-        addField(L, &b, i);
-        luaL_addlstring(&b, sep, lsep);
+    if (first > last) {
+        lua_pushliteral(L, "");
+        return 1;
     }
-    if (i == last) addField(L, &b, i);
-    luaL_pushresult(&b);
+    size_t total = 0;
+    for (int i = first;; i++) {
+        size_t l;
+        pushField(L, i, &l);
+        lua_pop(L, 1);
+        total = addLength(L, total, l);
+        if (i == last) break;
+        total = addLength(L, total, lsep);
+    }
+    char* out = static_cast<char*>(lua_newuserdata(L, total));
+    size_t pos = 0;
+    for (int i = first;; i++) {
+        size_t l;
+        const char* s = pushField(L, i, &l);
+        memcpy(out + pos, s, l);
+        pos += l;
+        lua_pop(L, 1);
+        if (i == last) break;
+        memcpy(out + pos, sep, lsep);
+        pos += lsep;
+    }
+    lua_pushlstring(L, out, total);
     return 1;
 }
 
