@@ -9,6 +9,7 @@
 #include "gui/gui.h"
 #include "gui/uiinput.h"
 #include "gui/widgets/container.h"
+#include "support/gui/gui_harness.h"
 #include "support/gui/probe_widget.h"
 #include "support/gui/recording_graphics.h"
 
@@ -19,15 +20,14 @@ using gui::Rectangle;
 
 // 10 panels of 5 rows of 9 leaves, plus a 10-deep chain of containers in the last panel: 520 widgets.
 struct Tree {
-    Container top;
+    gui::test::GuiHarness harness{Rectangle(0, 0, 1000, 800)};
+    Container& top = harness.top;
+    gui::Gui& gui = harness.gui;
+    gui::UiInput& input = harness.input;
     std::vector<std::unique_ptr<gui::Widget>> widgets;
-    gui::Gui gui;
-    gui::test::RecordingGraphics graphics;
-    gui::UiInput input;
     gui::Widget* deepest = nullptr;
 
     Tree() {
-        top.setDimension(Rectangle(0, 0, 1000, 800));
         for (int p = 0; p < 10; ++p) {
             auto panel = std::make_unique<Container>();
             panel->setId("panel" + std::to_string(p));
@@ -61,12 +61,8 @@ struct Tree {
             widgets.push_back(std::move(c));
         }
         deepest = parent;
-        graphics.recording = false;
-        gui.setTop(&top);
-        gui.setGraphics(&graphics);
-        gui.setInput(&input);
+        harness.graphics.recording = false;
     }
-    ~Tree() { gui.setTop(nullptr); }
 };
 
 void BM_LogicAndDraw(benchmark::State& state) {

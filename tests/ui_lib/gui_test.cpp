@@ -9,6 +9,7 @@
 #include "gui/gui.h"
 #include "gui/uiinput.h"
 #include "gui/widgets/container.h"
+#include "support/gui/gui_harness.h"
 #include "support/gui/probe_listener.h"
 #include "support/gui/probe_widget.h"
 #include "support/gui/recording_graphics.h"
@@ -24,17 +25,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // A GUI over an 800 x 600 top container, fed through the platform input conversion.
-class GuiTest : public ::testing::Test {
+class GuiTest : public ::testing::Test, public test::GuiHarness {
 protected:
-    GuiTest() {
-        top.setId("top");
-        top.setDimension(Rectangle(0, 0, 800, 600));
-        gui.setTop(&top);
-        gui.setGraphics(&graphics);
-        gui.setInput(&input);
-    }
-    ~GuiTest() override { top.clear(false); }
-
     // A container child of the top with a probe on its mouse listeners.
     std::unique_ptr<Container> box(const std::string& id, Rectangle r, Container* parent = nullptr) {
         auto c = std::make_unique<Container>();
@@ -45,23 +37,7 @@ protected:
         return c;
     }
 
-    void pointer(int kind, int x, int y, int touchId = 1) {
-        input.pushGameEvent({kind, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, "", touchId});
-        gui.logic();
-    }
-    void press(int x, int y, int touchId = 1) { pointer(4, x, y, touchId); }
-    void release(int x, int y, int touchId = 1) { pointer(3, x, y, touchId); }
-    void move(int x, int y) { pointer(7, x, y); }
-    void key(int kind, int code) {
-        input.pushGameEvent({kind, code, 0, 0, code, "", 1});
-        gui.logic();
-    }
-
     test::TestClock clock{100000};
-    Container top;
-    Gui gui;
-    RecordingGraphics graphics;
-    UiInput input;
     ProbeListener probe;
 };
 
