@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 
 #include "engine_script/aux_lib.h"
 #include "engine_script/lauxlib.h"
@@ -690,6 +691,77 @@ unsigned long toUnsignedLong(lua_Number d) {
     return d < 0 ? static_cast<unsigned long>(saturate<long>(d)) : saturate<unsigned long>(d);
 }
 
+// Writes a floating-point conversion (form as scanFormat made it) without the C formatter, which is
+// slow for doubles; the digits are those printf gives. Returns false for forms it leaves to printf.
+bool formatFloat(char* out, size_t cap, const char* form, double v) {
+    const char* p = form + 1;
+    bool left = false, zero = false, plus = false, space = false;
+    for (; strchr(kFormatFlags, *p) != nullptr && *p != '\0'; p++) {
+        switch (*p) {
+            case '-':
+                left = true;
+                break;
+            case '0':
+                zero = true;
+                break;
+            case '+':
+                plus = true;
+                break;
+            case ' ':
+                space = true;
+                break;
+            default:
+                return false;  // '#' keeps the printf path
+        }
+    }
+    int width = 0;
+    while (isdigit(uchar(*p))) width = width * 10 + (*p++ - '0');
+    int precision = 6;
+    if (*p == '.') {
+        p++;
+        precision = 0;
+        while (isdigit(uchar(*p))) precision = precision * 10 + (*p++ - '0');
+    }
+    char letter = *p;
+    std::chars_format fmt = std::chars_format::general;
+    switch (tolower(uchar(letter))) {
+        case 'e':
+            fmt = std::chars_format::scientific;
+            break;
+        case 'f':
+            fmt = std::chars_format::fixed;
+            break;
+        default:
+            break;
+    }
+    char body[kMaxItem];
+    size_t blen;
+    bool finite = std::isfinite(v);
+    if (std::isnan(v)) {
+        memcpy(body, "nan", 3);
+        blen = 3;
+    } else {
+        auto res = std::to_chars(body, body + sizeof(body), std::fabs(v), fmt, precision);
+        if (res.ec != std::errc()) return false;
+        blen = static_cast<size_t>(res.ptr - body);
+    }
+    if (isupper(uchar(letter)))
+        for (size_t i = 0; i < blen; i++) body[i] = static_cast<char>(toupper(uchar(body[i])));
+    char sign = std::signbit(v) ? '-' : plus ? '+' : space ? ' ' : '\0';
+    size_t len = blen + (sign ? 1 : 0);
+    size_t pad = static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
+    if (len + pad + 1 > cap) return false;
+    char* o = out;
+    if (!left && !(zero && finite)) o = static_cast<char*>(memset(o, ' ', pad)) + pad;
+    if (sign) *o++ = sign;
+    if (!left && zero && finite) o = static_cast<char*>(memset(o, '0', pad)) + pad;
+    memcpy(o, body, blen);
+    o += blen;
+    if (left) o = static_cast<char*>(memset(o, ' ', pad)) + pad;
+    *o = '\0';
+    return true;
+}
+
 // Reads a position "n$" or "nn$" right after a "%"; returns the argument index it names, or 0 when
 // there is none (p is left in place).
 int scanPosition(lua_State* L, const char*& p, int top) {
@@ -761,7 +833,8 @@ int formatAux(lua_State* L, bool positional) {
             case 'f':
             case 'g':
             case 'G':
-                snprintf(buff, sizeof(buff), form, static_cast<double>(luaL_checknumber(L, arg)));
+                if (!formatFloat(buff, sizeof(buff), form, luaL_checknumber(L, arg)))
+                    snprintf(buff, sizeof(buff), form, static_cast<double>(luaL_checknumber(L, arg)));
                 break;
             case 'q':
                 addQuoted(L, &b, arg);

@@ -55,7 +55,8 @@ TEST_F(StringLibTest, FormatConversions) {
         {"string.format('%+.3g|% d|%#x', 3.14159, 5, 255)", "+3.14| 5|0xff"},
         {"string.format('%s|%10s|%-4s|%.2s', 'a', 'right', 'l', 'cut')", "a|     right|l   |cu"},
         {"string.format('%s', 12)", "12"},
-        {"#string.format('%s', 'a\\0b'), #string.format('%s|', 'a\\0b'), #string.format('%5s', 'a\\0b')", "1,2,5"},
+        {"#string.format('%s', 'a\\0b'), #string.format('%s|', 'a\\0b'), #string.format('%5s', 'a\\0b')",
+         "1,2,5"},
         {"#string.format('%s', ('a\\0'):rep(60))", "120"},
         {"string.format('%%')", "%"},
         {"string.format('no conversions')", "no conversions"},
@@ -77,6 +78,44 @@ TEST_F(StringLibTest, FormatConversions) {
          "error: test:1: bad argument #2 to 'format' (string expected, got table)"},
     };
     EXPECT_EVAL_CASES(cases);
+}
+
+// The C library's own rendering of one floating-point conversion, for comparison.
+int cFormat(lua_State* L) {
+    char buff[600];
+    snprintf(buff, sizeof(buff), luaL_checkstring(L, 1), luaL_checknumber(L, 2));
+    lua_pushstring(L, buff);
+    return 1;
+}
+
+TEST_F(StringLibTest, FloatConversionsMatchTheCLibrary) {
+    lua_pushcfunction(L, cFormat);
+    lua_setglobal(L, "cformat");
+    EXPECT_EQ(
+        run("local values = {0, -0.0, 1, -1, 0.5, 2.5, 0.125, 1/3, -2/3, 3.14159, 1e-7, 123456789.123, 1e15, "
+            "1e16,\n"
+            "  1e21, 1e300, -1e300, 5e-324, 2^53, 2^63, 1/0, -1/0, 0/0, -(0/0), 9.995, 0.0005, 99.5, "
+            "1e-300}\n"
+            "math.randomseed(5)\n"
+            "for i = 1, 300 do values[#values + 1] = (math.random() - 0.5) * 10 ^ math.random(-30, 30) end\n"
+            "local flags = {'', '-', '+', ' ', '0', '-0', '+0', ' 0', '+-', '#', '#0'}\n"
+            "local widths = {'', '1', '8', '25', '99'}\n"
+            "local precisions = {'', '.0', '.1', '.3', '.14', '.99'}\n"
+            "local n = 0\n"
+            "for _, c in ipairs({'e', 'E', 'f', 'g', 'G'}) do\n"
+            "  for _, fl in ipairs(flags) do for _, w in ipairs(widths) do for _, p in ipairs(precisions) "
+            "do\n"
+            "    local form = '%' .. fl .. w .. p .. c\n"
+            "    for _, v in ipairs(values) do\n"
+            "      local ours, theirs = string.format(form, v), cformat(form, v)\n"
+            "      if ours ~= theirs then error(form .. ' of ' .. cformat('%.17g', v) .. ': ' .. ours .. ' "
+            "vs ' .. theirs) end\n"
+            "      n = n + 1\n"
+            "    end\n"
+            "  end end end\n"
+            "end\n"
+            "assert(n > 400000)\n"),
+        "");
 }
 
 TEST_F(StringLibTest, FormatQuoted) {
