@@ -47,9 +47,11 @@ public:
     void connectError(const char*, uint32_t) override {}
     void connectionClose(const Session&) override {}
     void connectionException(const Session&) override {}
-    void packetReceived(const Session&, const uint8_t*, uint32_t length) override {
-        bytes_.fetch_add(length, std::memory_order_relaxed);
-        if (count_.fetch_add(1, std::memory_order_acq_rel) + 1 >= target_.load(std::memory_order_acquire)) {
+    // Called on the event thread only: the count is published with a plain store.
+    void packetReceived(const Session&, const uint8_t*, uint32_t) override {
+        const uint64_t now = ++seen_;
+        count_.store(now, std::memory_order_release);
+        if (now >= target_.load(std::memory_order_relaxed)) {
             std::lock_guard lock(mutex_);
             cv_.notify_all();
         }
@@ -76,9 +78,23 @@ private:
     Session session_;
     bool connected_ = false;
     std::atomic<uint64_t> count_{0};
-    std::atomic<uint64_t> bytes_{0};
+    uint64_t seen_ = 0;
     std::atomic<uint64_t> target_{~uint64_t{0}};
 };
+
+// A plain client socket connected to the peer; -1 when the connection fails.
+int connectPlain(support_net::FramedPeer& peer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons(static_cast<uint16_t>(peer.port()));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 || !peer.waitAccepted(1)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 void BM_DecodeFramesFromLoopback(benchmark::State& state) {
     const Bytes round = framesOf(static_cast<std::size_t>(state.range(0)), kFramesPerRound);
@@ -111,15 +127,8 @@ void BM_DecodeFramesFromLoopback(benchmark::State& state) {
 void BM_PlainSocketRead(benchmark::State& state) {
     const Bytes round = framesOf(static_cast<std::size_t>(state.range(0)), kFramesPerRound);
     support_net::FramedPeer peer;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(peer.port()));
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 || !peer.waitAccepted(1)) {
-        ::close(fd);
-        return state.SkipWithError("no connection");
-    }
+    const int fd = connectPlain(peer);
+    if (fd < 0) return state.SkipWithError("no connection");
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> target{~uint64_t{0}};
     std::mutex mutex;
@@ -158,15 +167,8 @@ void BM_PlainSocketRead(benchmark::State& state) {
 void BM_LibraryBufferedRead(benchmark::State& state) {
     const Bytes round = framesOf(static_cast<std::size_t>(state.range(0)), kFramesPerRound);
     support_net::FramedPeer peer;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons(static_cast<uint16_t>(peer.port()));
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 || !peer.waitAccepted(1)) {
-        ::close(fd);
-        return state.SkipWithError("no connection");
-    }
+    const int fd = connectPlain(peer);
+    if (fd < 0) return state.SkipWithError("no connection");
     evutil_make_socket_nonblocking(fd);
     struct Shared {
         std::atomic<uint64_t> received{0};

@@ -2,6 +2,10 @@
 
 #include <event2/bufferevent.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine_net/EventThread.h"
@@ -127,26 +131,58 @@ void SocketSession::readAvailable() {
     // One handle for the whole callback keeps the session alive through a close from the decoder and
     // is what the handler is given for every body.
     const Session hold(this);
-    std::lock_guard lock(mutex_);
-    while (bev_ && receive_ && !closing_.load()) {
-        if (buffered_ == kReceiveBufferSize && start_ > 0) {
-            // Move the unconsumed tail to the front once, not after every frame.
+    short endEvent = 0;
+    {
+        std::lock_guard lock(mutex_);
+        // The library reads a few KiB per wake-up; while more is waiting the socket is read directly,
+        // so that a stream is not paced by one loop turn per small read. The budget lets the loop serve
+        // the other events in between.
+        std::size_t budget = kDirectReadBudget;
+        bool fromLibrary = true;
+        while (bev_ && receive_ && !closing_.load()) {
+            if (buffered_ == kReceiveBufferSize && start_ > 0) {
+                // Move the unconsumed tail to the front once, not after every frame.
+                std::memmove(receive_, receive_ + start_, buffered_ - start_);
+                buffered_ -= start_;
+                start_ = 0;
+            }
+            const std::size_t room = kReceiveBufferSize - buffered_;
+            std::size_t n = 0;
+            if (fromLibrary) {
+                n = bufferevent_read(bev_, receive_ + buffered_, room);
+                if (n == 0) {
+                    fromLibrary = false;
+                    continue;
+                }
+            } else {
+                if (budget == 0 || room == 0) break;
+                const ssize_t got = ::recv(bufferevent_getfd(bev_), receive_ + buffered_, room, MSG_DONTWAIT);
+                if (got == 0) {
+                    endEvent = BEV_EVENT_READING | BEV_EVENT_EOF;
+                    break;
+                }
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    if (errno != EAGAIN && errno != EWOULDBLOCK)
+                        endEvent = BEV_EVENT_READING | BEV_EVENT_ERROR;
+                    break;
+                }
+                n = static_cast<std::size_t>(got);
+                budget -= std::min(budget, n);
+            }
+            buffered_ += static_cast<uint32_t>(n);
+            // Decode after each read, so that the buffer only fills when no frame can be cut from it.
+            while (decode(hold)) {
+            }
+        }
+        if (receive_ && start_ > 0 && start_ < buffered_) {
             std::memmove(receive_, receive_ + start_, buffered_ - start_);
             buffered_ -= start_;
             start_ = 0;
         }
-        const std::size_t n = bufferevent_read(bev_, receive_ + buffered_, kReceiveBufferSize - buffered_);
-        if (n == 0) break;
-        buffered_ += static_cast<uint32_t>(n);
-        // Decode after each read, so that the buffer only fills when no frame can be cut from it.
-        while (decode(hold)) {
-        }
     }
-    if (receive_ && start_ > 0 && start_ < buffered_) {
-        std::memmove(receive_, receive_ + start_, buffered_ - start_);
-        buffered_ -= start_;
-        start_ = 0;
-    }
+    // An end of stream or error met by the direct read is reported as the library reports its own.
+    if (endEvent && owner_ && !closing_.load()) owner_->sessionEvent(this, endEvent);
 }
 
 int SocketSession::decode(const Session& hold) {
@@ -154,7 +190,7 @@ int SocketSession::decode(const Session& hold) {
     if (closing_.load() || !bev_ || !receive_) return 0;
     const uint32_t count = buffered_ - start_;
     RequestDecoder* decoder = decoder_.load();
-    if (!decoder || buffered_ - start_ >= kReceiveBufferSize) {
+    if (!decoder) {
         if (count > 0) logWarn("too large data,clear buffer.", "net/decoder.log", 1);
         start_ = buffered_ = 0;
         return 0;
@@ -165,7 +201,14 @@ int SocketSession::decode(const Session& hold) {
     uint32_t consumed = 0;
     const int found =
         decoder->decode(this, receive_ + start_, count, &headerSize, &bodyLength, &consumed, nullptr);
-    if (!found) return 0;
+    if (!found) {
+        // A full buffer is only thrown away when no frame could be cut from it.
+        if (count >= kReceiveBufferSize && !closing_.load()) {
+            logWarn("too large data,clear buffer.", "net/decoder.log", 1);
+            start_ = buffered_ = 0;
+        }
+        return 0;
+    }
     const uint64_t end = uint64_t{headerSize} + bodyLength;
     if (end > count || headerSize >= count || consumed > count || consumed < end) {
         start_ = buffered_ = 0;

@@ -61,6 +61,8 @@ private:
 };
 
 inline constexpr uint32_t kReceiveBufferSize = 0x20000;
+// Bytes one read callback takes from the socket beyond what the library read for it.
+inline constexpr std::size_t kDirectReadBudget = 0x100000;
 
 class SocketSession : public RCSession {
 public:

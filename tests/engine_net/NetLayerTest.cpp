@@ -82,6 +82,29 @@ TEST_F(NetLayer, ConnectsByHostNameAndCarriesFramesBothWays) {
     EXPECT_EQ(peer.received(0), out);
 }
 
+TEST_F(NetLayer, LongStreamArrivesWholeAndInOrder) {
+    Session s = connectToPeer();
+    // Far more than the receive buffer in one write, with frames of changing sizes, so that frames
+    // straddle every read and every buffer wrap.
+    Bytes stream;
+    std::vector<Bytes> bodies;
+    for (int i = 0; i < 3000; ++i) {
+        Bytes body(1 + (i * 7919) % 2000, static_cast<uint8_t>(i));
+        body[0] = static_cast<uint8_t>(i >> 8);
+        bodies.push_back(body);
+        const Bytes f = frame(body);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    ASSERT_GT(stream.size(), 2u * kReceiveBufferSize);
+    ASSERT_TRUE(peer.send(0, stream));
+    ASSERT_TRUE(handler.waitKinds(1 + bodies.size(), std::chrono::seconds(20)));
+    const auto ev = handler.events();
+    ASSERT_EQ(ev.size(), 1 + bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) ASSERT_EQ(ev[1 + i].body, bodies[i]) << i;
+    EXPECT_EQ(s->isConnected(), 1);
+    EXPECT_EQ(readEngineLog("net/decoder.log").find("too large data"), std::string::npos);
+}
+
 TEST_F(NetLayer, MalformedFramesCloseTheSessionAtOnce) {
     const struct {
         const char* name;
