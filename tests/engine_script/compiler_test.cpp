@@ -657,8 +657,8 @@ const char* const kCorpus[] = {
     "5",
 };
 
-// Random edits of valid chunks either compile to code the verifier accepts or fail with a
-// syntax error; nothing crashes.
+// Random edits of valid chunks either compile to code that the verifier accepts and that runs
+// or fails cleanly, or fail with a syntax error; nothing crashes.
 TEST_F(Compiler, MutatedSourcesFailCleanly) {
     const std::string alphabet = "()[]{}=.,;:'\"-+*/%^#<>~ \n\\0123456789abcdefxyz_";
     const char* const words[] = {"end", "function", "local", "return", "...", "[[",
@@ -688,7 +688,13 @@ TEST_F(Compiler, MutatedSourcesFailCleanly) {
         std::string msg = load(src);
         if (msg.empty()) {
             compiled++;
-            lua_pop(L, 1);
+            // Run it too, stopped by an instruction budget: the code never misbehaves.
+            lua_sethook(
+                L, [](lua_State* L, lua_Debug*) { luaL_error(L, "budget"); }, LUA_MASKCOUNT, 20000);
+            int status = lua_pcall(L, 0, 0, 0);
+            lua_sethook(L, nullptr, 0, 0);
+            EXPECT_TRUE(status == 0 || status == LUA_ERRRUN) << status;
+            lua_settop(L, 0);
         } else {
             failed++;
             EXPECT_EQ(msg.rfind("t:", 0), 0u) << msg;
