@@ -142,41 +142,55 @@ TEST_F(Manager, PacketsBuiltBeforeTheConnectionGoOutFirst) {
     EXPECT_EQ(peer.received(0), expected);
 }
 
-TEST_F(Manager, FieldsAndRepeatedSendInCipherModeTwo) {
-    const uint8_t key[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    setPacketCode(PacketCodeArgs{2, 0x3C, {}, {}, {}}, key, sizeof key);
+TEST_F(Manager, FieldsAndRepeatedSendInCipherModeTwoAtEveryWidth) {
+    const uint8_t key[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                           14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
     connect();
-    cm->preparePacket(-1, 0x102, 0, 0);
-    cm->packetAddInt(0x1234, 2);
-    cm->packetAddInt(-2, 4);
-    cm->packetAddInt(0x0102030405060708LL, 8);
-    cm->packetAddInt(1, 3);  // no such width: nothing
-    cm->packetAddString("ab", 2);
-    cm->packetAddChars("xyz", 3);
-    cm->sendPacket();
-    cm->sendPacket();
-    Bytes body{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE,
-               1,    2,    3,    4,    5,    6,    7,    8,    0,    2,    'a',  'b',  'x',  'y',  'z'};
+    const Bytes body{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE,
+                     1,    2,    3,    4,    5,    6,    7,    8,    0,    2,    'a',  'b',  'x',  'y',  'z'};
     const std::size_t frameSize = body.size() + 6;
-    ASSERT_TRUE(peer.waitReceived(0, 2 * frameSize));
-    const Bytes wire = peer.received(0);
-    ASSERT_EQ(wire.size(), 2 * frameSize);
-    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + frameSize), Bytes(wire.begin() + frameSize, wire.end()))
-        << "the same bytes, ciphered once";
-    Bytes got(wire.begin() + 5, wire.begin() + 5 + body.size());
-    packetCipher(got.data(), got.size());
-    EXPECT_EQ(got, body);
+    std::size_t seen = 0;
+    for (int width : {1, 2, 4, 8}) {
+        SCOPED_TRACE(width);
+        setPacketCode(PacketCodeArgs{2, 0x3C + width, width, 0x5EED, 9}, key, sizeof key);
+        cm->preparePacket(-1, 0x102, 0, 0);
+        cm->packetAddInt(0x1234, 2);
+        cm->packetAddInt(-2, 4);
+        cm->packetAddInt(0x0102030405060708LL, 8);
+        cm->packetAddInt(1, 3);  // no such width: nothing
+        cm->packetAddString("ab", 2);
+        cm->packetAddChars("xyz", 3);
+        cm->sendPacket();
+        cm->sendPacket();
+        ASSERT_TRUE(peer.waitReceived(0, seen + 2 * frameSize));
+        const Bytes all = peer.received(0);
+        const Bytes wire(all.begin() + seen, all.end());
+        seen = all.size();
+        ASSERT_EQ(wire.size(), 2 * frameSize);
+        EXPECT_EQ(Bytes(wire.begin(), wire.begin() + frameSize), Bytes(wire.begin() + frameSize, wire.end()))
+            << "the same bytes, ciphered once";
+        Bytes got(wire.begin() + 5, wire.begin() + 5 + body.size());
+        EXPECT_NE(got, body);
+        packetCipher(got.data(), got.size());
+        EXPECT_EQ(got, body);
 
-    // The server's ciphered body reaches the script deciphered, by its deciphered priority.
-    Bytes reply{0x0B, 0x00, 0x03, 'h', 'i', '!'};
-    packetCipher(reply.data(), reply.size());
-    ASSERT_TRUE(peer.send(0, frame(reply)));
-    waitReceived(1);
-    std::string text;
-    game.onCommand = [&](int) { cm->unpackString(text); };
-    cm->update();
-    EXPECT_EQ(game.commands, (std::vector<int>{0x0B}));
-    EXPECT_EQ(text, "hi!");
+        // The server's ciphered body reaches the script deciphered, by its deciphered priority.
+        Bytes reply{0x0B, 0x00, 0x03, 'h', 'i', '!', 0x77};
+        packetCipher(reply.data(), reply.size());
+        ASSERT_TRUE(peer.send(0, frame(reply)));
+        waitReceived(1);
+        std::string text;
+        int last = 0;
+        game.commands.clear();
+        game.onCommand = [&](int) {
+            cm->unpackString(text);
+            last = static_cast<int>(cm->unpackInt(1));
+        };
+        cm->update();
+        EXPECT_EQ(game.commands, (std::vector<int>{0x0B}));
+        EXPECT_EQ(text, "hi!");
+        EXPECT_EQ(last, 0x77);
+    }
 }
 
 TEST_F(Manager, ModeOneMasksOnlyThePriorityLookup) {
@@ -339,6 +353,16 @@ TEST_F(Manager, ConnectionFailuresGiveTheirStates) {
     ASSERT_EQ(cm->connectToHost("127.0.0.1", support_net::refusedPort(), "GAME_DECODER"), 1);
     runFramesForStates(2);
     EXPECT_EQ(game.states, (States{3, 2})) << "refused";
+
+    {
+        support_net::StalledListener stalled;
+        setSessionTimeoutMs(300);
+        game.states.clear();
+        ASSERT_EQ(cm->connectToHost("127.0.0.1", stalled.port(), "GAME_DECODER"), 1);
+        runFramesForStates(2, std::chrono::seconds(10));
+        EXPECT_EQ(game.states, (States{3, 2})) << "connect timed out";
+        setSessionTimeoutMs(int64_t{1800000} * 1000);
+    }
 
     game.states.clear();
     ASSERT_EQ(cm->connectToHost("127.0.0.1", 70000, "GAME_DECODER"), 1);
