@@ -362,15 +362,17 @@ void newCloseEnvironment(lua_State* L, lua_CFunction cls) {
 }
 
 // Stores a standard stream as io[name] (and as default file k when k > 0); the environment on the top
-// of the stack makes it refuse to close.
+// of the stack makes it refuse to close. The stream goes into the handle only once that environment is
+// set: a memory error before then leaves a closed handle, so the collector never closes the stream.
 void createStdFile(lua_State* L, FILE* f, int k, const char* fname) {
-    *newFile(L) = f;
+    FILE** pf = newFile(L);
     if (k > 0) {
         lua_pushvalue(L, -1);
         lua_rawseti(L, LUA_ENVIRONINDEX, k);
     }
     lua_pushvalue(L, -2);
     lua_setfenv(L, -2);
+    *pf = f;
     lua_setfield(L, -3, fname);
 }
 

@@ -82,4 +82,53 @@ TEST_F(StressTest, ChunkRoundTripsAndDamage) {
     lua_pop(L, 1);
 }
 
+const char kLibraryScenario[] =
+    "local parts = {}\n"
+    "for i = 1, 40 do parts[i] = string.format('%03d|%-6s|%5.1f', i, ('ab'):rep(i % 3), i / 4) end\n"
+    "local text = table.concat(parts, ';')\n"
+    "local swapped = text:gsub('(%d+)|(%a*)', '%2|%1')\n"
+    "local upper = text:gsub('%a+', string.upper)\n"
+    "local hits = 0 for d in text:gmatch('%d+') do hits = hits + 1 end\n"
+    "table.sort(parts, function(a, b) return a > b end)\n"
+    "local x = string.xformat('%2$s-%1$d', 7, 'seven')\n"
+    "local f = loadstring(string.dump(function(n) return n * 2 end))\n"
+    "package.preload.scenario = function() return {value = f(21)} end\n"
+    "local m = require('scenario')\n"
+    "local tf = io.tmpfile() tf:write(text) tf:seek('set') local back = tf:read('*a') tf:close()\n"
+    "local d = os.date('!%Y-%m-%d', 86400)\n"
+    "local tb = debug.traceback('where')\n"
+    "assert(#swapped == #text and hits > 80 and x == 'seven-7' and m.value == 42 and back == text)\n"
+    "assert(d == '1970-01-02' and tb:find('stack traceback', 1, true) and upper ~= text)\n";
+
+int openLibrariesAndRun(lua_State* L) {
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, kLibraryScenario) != 0) return lua_error(L);
+    lua_call(L, 0, 0);
+    return 0;
+}
+
+// Each allocation of opening the libraries and running the scenario fails once in turn: every run ends
+// in success or an error status, and closing the state gives back every byte (files included).
+TEST(LibraryMemoryTest, EveryFailingAllocationEndsInAnErrorStatus) {
+    bool completed = false;
+    long n;
+    for (n = 1; n < 200000 && !completed; n++) {
+        CountingAllocator a;
+        a.failAt = n;
+        lua_State* L = lua_newstate(CountingAllocator::alloc, &a);
+        if (L == nullptr) continue;
+        int status = lua_cpcall(L, openLibrariesAndRun, nullptr);
+        if (!a.failed) {
+            ASSERT_EQ(status, 0) << showValue(L, -1);
+            completed = true;
+        } else {
+            EXPECT_NE(status, LUA_ERRERR) << "failing allocation " << n << ": " << showValue(L, -1);
+        }
+        lua_close(L);
+        ASSERT_EQ(a.bytes, 0u) << "failing allocation " << n;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(n, 500);  // opening the libraries and the scenario really allocate
+}
+
 }  // namespace
