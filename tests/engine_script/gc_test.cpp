@@ -130,6 +130,23 @@ TEST_P(GcTest, ObjectsStoredDuringMarkingSurvive) {
     EXPECT_EQ(eval("holder[8].v[1], holder[197].v[1]"), "x8,x197");
 }
 
+TEST_P(GcTest, CollectorShrinksOversizedArrays) {
+    lua_gc(L, LUA_GCSTOP, 0);  // let the arrays grow undisturbed
+    ASSERT_EQ(run("local function f(n) if n > 0 then return 1 + f(n - 1) end return 0 end f(3000)"), "");
+    ASSERT_EQ(run("local t = {} for i = 1, 20000 do t[i] = 'str' .. i end"), "");
+    int bigCi = L->size_ci;
+    int bigStack = L->stacksize;
+    int bigStrings = script::G(L)->strt.size;
+    EXPECT_GE(bigCi, 4096);
+    EXPECT_GE(bigStrings, 16384);
+    lua_gc(L, LUA_GCRESTART, 0);
+    for (int i = 0; i < 12; i++) lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LE(L->size_ci, 32);
+    EXPECT_LT(L->stacksize, bigStack / 8);
+    EXPECT_LT(script::G(L)->strt.size, bigStrings / 16);
+    EXPECT_EQ(eval("'works'"), "works");
+}
+
 INSTANTIATE_TEST_SUITE_P(Gc, GcTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
 
 // The work of one run: compile, call, grow tables and strings, close upvalues, catch an error,
