@@ -231,4 +231,36 @@ TEST(PackageOpenTest, NoHandlerMeansNothingFromTheHost) {
     lua_close(L);
 }
 
+// The game host opens some libraries a second time, partly outside any running function.
+int openIo(lua_State* L) {
+    return luaopen_io(L);
+}
+int openPackage(lua_State* L) {
+    return luaopen_package(L);
+}
+
+TEST(PackageOpenTest, OpenersCanRunAgainAndOutsideFunctions) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaopen_base(L);
+    luaopen_table(L);
+    luaopen_string(L);
+    luaopen_math(L);
+    lua_settop(L, 0);
+    ASSERT_EQ(lua_cpcall(L, openIo, nullptr), 0);
+    ASSERT_EQ(lua_cpcall(L, openPackage, nullptr), 0);
+    ASSERT_EQ(luaL_dostring(L,
+                            "package.preload.again = function() return 'again' end\n"
+                            "local f = io.tmpfile() f:write(('x'):rep(3), 1) f:seek('set')\n"
+                            "assert(f:read('*a') == 'xxx1') f:close()\n"
+                            "assert(require('again') == 'again' and package.loaded.string == string)\n"
+                            "assert(table.concat({1, 2}, ',') == '1,2' and math.max(1, 2) == 2)\n"
+                            "assert(select('#', ipairs({})) == 3 and io.type(io.stdout) == 'file')\n"
+                            "return 'ok'"),
+              0)
+        << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "ok");
+    lua_close(L);
+}
+
 }  // namespace
