@@ -278,4 +278,32 @@ TEST_F(StringLibTest, GsubForms) {
     EXPECT_EVAL_CASES(cases);
 }
 
+// Random patterns and formats from the characters that matter to the parsers: every call returns or
+// raises a script error; none reads outside its strings (the sanitizer build watches).
+TEST_F(StringLibTest, RandomPatternsAndFormatsFailCleanly) {
+    EXPECT_EQ(run("math.randomseed(11)\n"
+                  "local alphabet = {'%', '[', ']', '^', '$', '(', ')', '.', '*', '+', '-', '?', 'a', 'b', "
+                  "'1', '2',\n"
+                  "  'b', 'f', 'd', 'w', '0', '\\0'}\n"
+                  "local function randomText(n)\n"
+                  "  local t = {} for i = 1, n do t[i] = alphabet[math.random(#alphabet)] end return "
+                  "table.concat(t)\n"
+                  "end\n"
+                  "local ok, errors = 0, 0\n"
+                  "for i = 1, 20000 do\n"
+                  "  local p, subject = randomText(math.random(0, 12)), randomText(math.random(0, 20))\n"
+                  "  for _, call in ipairs({\n"
+                  "      function() return string.find(subject, p) end,\n"
+                  "      function() return string.match(subject, p, math.random(-5, 5)) end,\n"
+                  "      function() return string.gsub(subject, p, '%0%1', 3) end,\n"
+                  "      function() for a in string.gmatch(subject, p) do end end,\n"
+                  "      function() return string.format(p, 1, 2, 'x') end,\n"
+                  "      function() return string.xformat(p, 1, 2, 'x') end}) do\n"
+                  "    if pcall(call) then ok = ok + 1 else errors = errors + 1 end\n"
+                  "  end\n"
+                  "end\n"
+                  "assert(ok > 10000 and errors > 10000, ok .. ' ' .. errors)\n"),
+              "");
+}
+
 }  // namespace
