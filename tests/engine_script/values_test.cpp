@@ -39,6 +39,15 @@ TEST(StringHash, KnownValues) {
     EXPECT_EQ(stringHash("x", 1), 217u);
     EXPECT_EQ(stringHash("y", 1), 203u);
     EXPECT_EQ(stringHash("z", 1), 191u);
+    EXPECT_EQ(stringHash("ab", 2), 9423u);
+    EXPECT_EQ(stringHash("abc", 3), 288869u);
+    EXPECT_EQ(stringHash("hello", 5), 326514601u);
+    EXPECT_EQ(stringHash("C_MainLoop", 10), 1668895019u);
+    std::string digits, changed;
+    for (int i = 0; i < 10; i++) digits += "0123456789";
+    changed = "xyz" + digits.substr(3);
+    EXPECT_EQ(stringHash(digits.data(), 100), 792976876u);
+    EXPECT_EQ(stringHash(changed.data(), 100), 792976876u);
     // 32 bytes: the step is 2, so the first byte is not sampled
     std::string a(32, 'a');
     std::string b = "b" + std::string(31, 'a');
@@ -86,6 +95,26 @@ TEST_P(ValuesTest, TraversalOrderFollowsTheHash) {
     ASSERT_EQ(loadText(L, "return {x = 1, y = 2, z = 3}"), 0);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
     EXPECT_EQ(keysInOrder(-1), "x,z,y");
+    lua_pop(L, 1);
+    // eight nodes: a 3, b 7, c 5, d collides with c and takes node 6, e collides with b and takes 4
+    ASSERT_EQ(loadText(L, "return {a = 1, b = 2, c = 3, d = 4, e = 5}"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    EXPECT_EQ(keysInOrder(-1), "a,e,c,d,b");
+    lua_pop(L, 1);
+}
+
+TEST_P(ValuesTest, RehashSizesBothParts) {
+    ASSERT_EQ(loadText(L, "local t = {} t[1] = 1 t[2] = 2 t[3] = 3 t.n = 4 return t"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    Table* t = hvalue(L->top - 1);
+    EXPECT_EQ(t->sizearray, 4);
+    EXPECT_EQ(sizenode(t), 1);
+    lua_pop(L, 1);
+    ASSERT_EQ(loadText(L, "return {1, 2, 3, n = 4}"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+    t = hvalue(L->top - 1);
+    EXPECT_EQ(t->sizearray, 3);
+    EXPECT_EQ(sizenode(t), 1);
     lua_pop(L, 1);
 }
 
@@ -190,8 +219,8 @@ TEST(Conversions, FloatingPointByte) {
         unsigned in;
         int encoded;
         int decoded;
-    } cases[] = {{0, 0, 0},    {7, 7, 7},    {8, 8, 8},      {15, 15, 15},
-                 {16, 16, 16}, {17, 17, 18}, {100, 37, 104}, {1000, 64, 1024}};
+    } cases[] = {{0, 0, 0},    {7, 7, 7},    {8, 8, 8},      {15, 15, 15},    {16, 16, 16},
+                 {17, 17, 18}, {50, 29, 52}, {100, 37, 104}, {1000, 64, 1024}};
     for (const Case& c : cases) {
         EXPECT_EQ(int2fb(c.in), c.encoded) << c.in;
         EXPECT_EQ(fb2int(int2fb(c.in)), c.decoded) << c.in;
