@@ -137,6 +137,9 @@ TEST_F(BaseLibTest, EnvironmentFunctions) {
     EXPECT_EQ(eval("getfenv(-1)"),
               "error: test:1: bad argument #1 to 'getfenv' (level must be non-negative)");
     EXPECT_EQ(eval("getfenv(50)"), "error: test:1: bad argument #1 to 'getfenv' (invalid level)");
+    EXPECT_EQ(eval("(function() local function f() return getfenv(2) end local function g() return f() end "
+                   "return pcall(g) end)()"),
+              "false,test:1: no function environment for tail call at level 2");
     EXPECT_EQ(eval("pcall(setfenv, print, {})"), "false,'setfenv' cannot change environment of given object");
     EXPECT_EQ(run("local function f() return x end "
                   "setfenv(f, {x = 'inner'}) assert(f() == 'inner') "

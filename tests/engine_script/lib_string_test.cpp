@@ -23,6 +23,8 @@ TEST_F(StringLibTest, BasicFunctions) {
         {"('hello'):sub(2^40), ('hello'):sub(-2^40, 2)", ",he"},
         {"('abc'):byte(), ('abc'):byte(-1), ('abc'):byte(1, -1)", "97,99,97,98,99"},
         {"('abc'):byte(10)", ""},
+        {"select('#', ('x'):rep(7000):byte(1, -1))", "7000"},
+        {"('x'):rep(9000):byte(1, -1)", "error: test:1: string slice too long"},
         {"string.char(72, 105), string.char()", "Hi,"},
         {"string.char(256)", "error: test:1: bad argument #1 to 'char' (invalid value)"},
         {"string.char(65, -1)", "error: test:1: bad argument #2 to 'char' (invalid value)"},
