@@ -63,6 +63,41 @@ TEST_P(GcTest, FinalizersRunOnceThenTheUserdataIsFreed) {
     EXPECT_EQ(gcCalls, 2);
 }
 
+TEST_P(GcTest, ResurrectedUserdataIsFinalizedOnce) {
+    gcCalls = 0;
+    lua_newuserdata(L, 64);
+    lua_newtable(L);
+    lua_pushcfunction(L, [](lua_State* L) {
+        gcCalls++;
+        lua_pushvalue(L, 1);
+        lua_setglobal(L, "revived");  // the finalizer makes it reachable again
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(gcCalls, 1);
+    lua_getglobal(L, "revived");
+    EXPECT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+    EXPECT_EQ(lua_objlen(L, -1), 64u);
+    lua_pop(L, 1);
+    size_t withIt = mem.bytes;
+    lua_pushnil(L);
+    lua_setglobal(L, "revived");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(gcCalls, 1);
+    EXPECT_LT(mem.bytes, withIt);  // freed without a second finalization
+}
+
+TEST_P(GcTest, WeakKeysAndValuesTogether) {
+    ASSERT_EQ(run("kv = setmetatable({}, {__mode = 'kv'}) keep = {} "
+                  "kv[keep] = {} kv[{}] = keep kv.s = 'text' kv[1] = keep collect()"),
+              "");
+    EXPECT_EQ(eval("kv.s, kv[1] == keep, kv[keep]"), "text,true,nil");
+}
+
 TEST_P(GcTest, FinalizerErrorsInCloseAreRetried) {
     gcCalls = 0;
     for (int i = 0; i < 3; i++) {
