@@ -229,11 +229,7 @@ TEST_F(ChunkLoadTest, EveryTruncationIsAnUnexpectedEnd) {
     ASSERT_EQ(run("BYTES = string.dump(function(a) local t = {a, 'str', 1.5, true} "
                   "return function() return t end end)"),
               "");
-    lua_getglobal(L, "BYTES");
-    size_t len;
-    const char* s = lua_tolstring(L, -1, &len);
-    std::string good(s, len);
-    lua_pop(L, 1);
+    std::string good = globalBytes("BYTES");
     EXPECT_EQ(load(good), "");
     for (size_t cut = 12; cut < good.size(); cut++)
         EXPECT_EQ(load(good.substr(0, cut)), "chunk: unexpected end in precompiled chunk")

@@ -54,6 +54,16 @@ protected:
 
     std::string show(int idx) { return showValue(L, idx); }
 
+    // The bytes of the string in global name (for chunks made by string.dump).
+    std::string globalBytes(const char* name) {
+        lua_getglobal(L, name);
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        std::string out(s ? s : "", len);
+        lua_pop(L, 1);
+        return out;
+    }
+
     lua_State* L = nullptr;
 };
 

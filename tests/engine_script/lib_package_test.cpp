@@ -106,11 +106,7 @@ TEST_F(PackageLibTest, HandlerBlocksAreAlwaysReleased) {
 
 TEST_F(PackageLibTest, PrecompiledModulesFromTheHost) {
     ASSERT_EQ(run("BYTES = string.dump(function(...) return 'compiled ' .. ... end)"), "");
-    lua_getglobal(L, "BYTES");
-    size_t len;
-    const char* bytes = lua_tolstring(L, -1, &len);
-    gModules["pre.compiled"] = std::string(bytes, len);
-    lua_pop(L, 1);
+    gModules["pre.compiled"] = globalBytes("BYTES");
     EXPECT_EQ(eval("require('pre.compiled')"), "compiled pre.compiled");
 }
 

@@ -63,11 +63,7 @@ TEST_F(StressTest, ChunkRoundTripsAndDamage) {
     ASSERT_EQ(run("BYTES = string.dump(function(a, b) local k = {'one', 2, true, 'four'} "
                   "return function() return k[a] .. b end end)"),
               "");
-    lua_getglobal(L, "BYTES");
-    size_t len;
-    const char* s = lua_tolstring(L, -1, &len);
-    std::string good(s, len);
-    lua_pop(L, 1);
+    std::string good = globalBytes("BYTES");
     for (size_t cut = 12; cut <= good.size(); cut += 7) {
         int status = luaL_loadbuffer(L, good.data(), cut, "=cut");
         EXPECT_EQ(status, cut == good.size() ? 0 : LUA_ERRSYNTAX) << cut;
