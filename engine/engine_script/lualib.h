@@ -42,7 +42,3 @@ struct lua_MinxValues {
 };
 LUALIB_API lua_MinxValues lua_getminx(void);
 LUALIB_API void lua_setminx(int32_t a, int32_t b, int32_t c);
-
-#ifndef lua_assert
-#define lua_assert(x) ((void)0)
-#endif
