@@ -164,10 +164,7 @@ TValue* callRetHooks(lua_State* L, TValue* firstResult) {
 }  // namespace
 
 void throwStatus(lua_State* L, int status) {
-    if (L->errorJmp) {
-        L->errorJmp->status = status;
-        throw ScriptUnwind{status, L};
-    }
+    if (L->errorJmp) throw ScriptUnwind{status, L};
     if (G(L)->protectedRuns > 0) {
         // raised on a thread without protection (a coroutine used from C) while another
         // thread runs protected: that protected run receives the error
@@ -209,7 +206,8 @@ int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
     try {
         f(L, ud);
     } catch (const ScriptUnwind& e) {
-        if (lj.status == 0) lj.status = e.status;
+        // the nearest protected run on the C stack receives it, whichever thread raised it
+        lj.status = e.status;
         if (e.thread != L && (e.status == LUA_ERRRUN || e.status == LUA_ERRSYNTAX)) {
             setobj(L->top, e.thread->top - 1);  // bring the error value over
             L->top++;

@@ -269,6 +269,30 @@ TEST_P(CallsTest, ErrorOnAnUnprotectedThreadReachesTheProtectedCaller) {
     EXPECT_EQ(eval("'ok'"), "ok");
 }
 
+lua_State* outerThread = nullptr;
+
+TEST_P(CallsTest, ErrorOnAnotherThreadStopsAtTheNearestProtectedRun) {
+    outerThread = L;
+    lua_pushcfunction(L, [](lua_State* L) {
+        lua_State* co = lua_newthread(L);
+        lua_pushcfunction(co, [](lua_State*) {
+            // raises on the outer thread while the coroutine runs
+            lua_pushnil(outerThread);
+            lua_pushinteger(outerThread, 1);
+            lua_gettable(outerThread, -2);
+            return 0;
+        });
+        int status = lua_resume(co, 0);
+        lua_pushinteger(L, status);
+        lua_pushstring(L, lua_tostring(co, -1));
+        return 2;
+    });
+    ASSERT_EQ(lua_pcall(L, 0, 2, 0), 0) << showValue(L, -1);
+    EXPECT_EQ(lua_tointeger(L, -2), LUA_ERRRUN);
+    EXPECT_EQ(showValue(L, -1), "attempt to index a nil value");
+    lua_settop(L, 0);
+}
+
 TEST_P(CallsTest, ForeignCppExceptionsBecomeErrors) {
     lua_pushcfunction(L, [](lua_State*) -> int { throw std::runtime_error("widget gone"); });
     lua_setglobal(L, "throws");
