@@ -6,6 +6,7 @@
 #include "NetTestSupport.h"
 #include "engine_net/ConnectionManager.h"
 #include "engine_net/NetLayer.h"
+#include "engine_net/NetUtil.h"
 #include "engine_net/PacketCipher.h"
 
 namespace {
@@ -52,6 +53,7 @@ protected:
         resetPacketCipher();
         setPacketPriorities(PacketPriorityTable{});
         setSessionTimeoutMs(int64_t{1800000} * 1000);
+        setHostResolver(nullptr);
     }
 
     // Connects to the peer and runs frames until state 1 is reported.
@@ -411,6 +413,30 @@ TEST_F(Manager, ConnectWhileAnotherIsStillConnectingIgnoresTheOldOne) {
     for (int i = 0; i < 5; ++i) cm->update();
     EXPECT_EQ(game.states, (States{1}));
     EXPECT_EQ(cm->currentSession()->isConnected(), 1);
+}
+
+TEST_F(Manager, BackToBackConnectsKeepOnlyTheLatest) {
+    FramedPeer other;
+    // The first request's lookup is slow, so its session connects after the second request was made.
+    setHostResolver([](const std::string& host) {
+        if (host == "slow.test") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::string("127.0.0.1");
+    });
+    ASSERT_EQ(cm->connectToHost("slow.test", other.port(), "GAME_DECODER"), 1);
+    ASSERT_EQ(cm->connectToHost("127.0.0.1", peer.port(), "GAME_DECODER"), 1);
+    ASSERT_TRUE(other.waitAccepted(1));
+    ASSERT_TRUE(peer.waitAccepted(1));
+    // The earlier request connects too, and is closed without a word to the script.
+    EXPECT_TRUE(other.waitClosedByClient(0));
+    runFramesForStates(1);
+    for (int i = 0; i < 5; ++i) cm->update();
+    EXPECT_EQ(game.states, (States{1}));
+    EXPECT_EQ(peer.openCount(), 1);
+    EXPECT_EQ(cm->currentSession()->isConnected(), 1);
+    ASSERT_TRUE(peer.send(0, frame({0x0C})));
+    waitReceived(1);
+    cm->update();
+    EXPECT_EQ(game.commands, (std::vector<int>{0x0C}));
 }
 
 TEST_F(Manager, HostLookup) {

@@ -166,6 +166,16 @@ TEST_F(NetLayer, FailedLookupGivesExceptionThenClose) {
               std::string::npos);
 }
 
+TEST_F(NetLayer, LongHostNamesAreCarriedWhole) {
+    setHostResolver([](const std::string& host) {
+        return host == "a-rather-long-host-name.game.test" ? std::string("127.0.0.1") : "0*" + host;
+    });
+    Session s = connectToPeer("a-rather-long-host-name.game.test");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(std::string(s->getName()), "a-rather-long-host-name.game.test:" + std::to_string(peer.port()));
+    EXPECT_EQ(handler.kinds(), (Kinds{"accepted"}));
+}
+
 TEST_F(NetLayer, PortOutOfRangeIsAConnectError) {
     ASSERT_EQ(connectRemote("127.0.0.1", 70000), 1);
     ASSERT_TRUE(handler.waitKinds(1));
