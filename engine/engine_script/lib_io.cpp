@@ -59,10 +59,18 @@ int io_fclose(lua_State* L) {
     return script_lib::pushFileResult(L, ok, nullptr);
 }
 
+// Closes the file at index 1 with the close function of its environment. A script can replace that
+// environment (debug.setfenv); without a close function the file is left open instead of calling nothing.
 int auxClose(lua_State* L) {
     lua_getfenv(L, 1);
     lua_getfield(L, -1, "__close");
-    return (lua_tocfunction(L, -1))(L);
+    lua_CFunction close = lua_tocfunction(L, -1);
+    if (close == nullptr) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "cannot close file");
+        return 2;
+    }
+    return close(L);
 }
 
 int io_close(lua_State* L) {
@@ -72,8 +80,16 @@ int io_close(lua_State* L) {
 }
 
 int io_gc(lua_State* L) {
-    FILE* f = *toFilePointer(L);
-    if (f != nullptr) auxClose(L);  // closed files are ignored
+    FILE** p = toFilePointer(L);
+    if (*p == nullptr) return 0;  // closed files are ignored
+    lua_getfenv(L, 1);
+    lua_getfield(L, -1, "__close");
+    if (lua_tocfunction(L, -1) != nullptr) {
+        auxClose(L);
+    } else if (*p != stdin && *p != stdout && *p != stderr) {
+        fclose(*p);  // its close function was taken away: still give the stream back
+        *p = nullptr;
+    }
     return 0;
 }
 

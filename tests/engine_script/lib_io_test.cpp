@@ -133,6 +133,10 @@ TEST_F(IoLibTest, FailuresAndClosedFiles) {
         {"string.match(tostring(io.stdout), '^file %(0x%x+%)$') ~= nil", "true"},
         {"io.stdout:close()", "nil,cannot close standard file"},
         {"io.type(io.stdout)", "file"},
+        {"(function() local f = io.open(DIR .. '/c.txt', 'w') debug.setfenv(f, {}) return f:close() end)()",
+         "nil,cannot close file"},
+        {"(function() debug.setfenv(io.stdout, {__close = 'x'}) return io.stdout:close() end)()",
+         "nil,cannot close file"},
         {"io.popen('ls')", "error: test:1: 'popen' not supported"},
         {"io.popen()", "error: test:1: bad argument #1 to 'popen' (string expected, got no value)"},
         {"io.lines(DIR .. '/missing.txt')",
@@ -168,6 +172,12 @@ TEST_F(IoLibTest, TmpfileAndGarbageCollectedFiles) {
     // an unreferenced open file is closed by the collector and its data flushed
     EXPECT_EQ(run("do local f = io.open(DIR .. '/gc.txt', 'w') f:write('flushed') end collectgarbage()"), "");
     EXPECT_EQ(readFile("gc.txt"), "flushed");
+    // also when a script took its close function away
+    EXPECT_EQ(
+        run("do local f = io.open(DIR .. '/gc2.txt', 'w') f:write('closed anyway') debug.setfenv(f, {}) end "
+            "collectgarbage()"),
+        "");
+    EXPECT_EQ(readFile("gc2.txt"), "closed anyway");
 }
 
 }  // namespace
