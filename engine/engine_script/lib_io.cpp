@@ -102,19 +102,6 @@ int io_tostring(lua_State* L) {
     return 1;
 }
 
-int io_type(lua_State* L) {
-    luaL_checkany(L, 1);
-    void* ud = lua_touserdata(L, 1);
-    lua_getfield(L, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
-    if (ud == nullptr || !lua_getmetatable(L, 1) || !lua_rawequal(L, -2, -1))
-        lua_pushnil(L);  // not a file
-    else if (*static_cast<FILE**>(ud) == nullptr)
-        lua_pushliteral(L, "closed file");
-    else
-        lua_pushliteral(L, "file");
-    return 1;
-}
-
 int io_open(lua_State* L) {
     const char* filename = luaL_checkstring(L, 1);
     const char* mode = luaL_optstring(L, 2, "r");
@@ -135,11 +122,36 @@ int io_tmpfile(lua_State* L) {
     return (*pf == nullptr) ? script_lib::pushFileResult(L, false, nullptr) : 1;
 }
 
+// The file handle at idx, or null when the value is not one.
+FILE** testFile(lua_State* L, int idx) {
+    void* p = lua_touserdata(L, idx);
+    if (p == nullptr || !lua_getmetatable(L, idx)) return nullptr;
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    bool isFile = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return isFile ? static_cast<FILE**>(p) : nullptr;
+}
+
+int io_type(lua_State* L) {
+    luaL_checkany(L, 1);
+    FILE** pf = testFile(L, 1);
+    if (pf == nullptr)
+        lua_pushnil(L);  // not a file
+    else if (*pf == nullptr)
+        lua_pushliteral(L, "closed file");
+    else
+        lua_pushliteral(L, "file");
+    return 1;
+}
+
+// The current input or output file. The environment holding it can be replaced from a script
+// (debug.setfenv), so the slot is checked to hold a file handle.
 FILE* getDefaultFile(lua_State* L, int findex) {
     lua_rawgeti(L, LUA_ENVIRONINDEX, findex);
-    FILE* f = *static_cast<FILE**>(lua_touserdata(L, -1));
-    if (f == nullptr) luaL_error(L, "standard %s file is closed", kDefaultFileNames[findex - 1]);
-    return f;
+    FILE** pf = testFile(L, -1);
+    if (pf == nullptr || *pf == nullptr)
+        luaL_error(L, "standard %s file is closed", kDefaultFileNames[findex - 1]);
+    return *pf;
 }
 
 int setDefaultFile(lua_State* L, int f, const char* mode) {

@@ -163,6 +163,12 @@ TEST_F(IoLibTest, DefaultInputAndOutput) {
                                                            "/missing.txt: No such file or directory)");
     EXPECT_EQ(eval("io.output({})"),
               "error: test:1: bad argument #1 to 'output' (FILE* expected, got table)");
+    // a replaced environment holds no files
+    EXPECT_EQ(
+        eval("(function() debug.setfenv(io.write, {newproxy(), newproxy()}) return io.write('x') end)()"),
+        "error: test:1: standard output file is closed");
+    EXPECT_EQ(eval("(function() debug.setfenv(io.read, {}) return io.read() end)()"),
+              "error: test:1: standard input file is closed");
 }
 
 TEST_F(IoLibTest, TmpfileAndGarbageCollectedFiles) {
