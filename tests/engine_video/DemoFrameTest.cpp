@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,8 +33,17 @@ ProcessResult run(const std::vector<std::string>& args, const std::vector<std::s
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    // Each name once: a shell between us and the program (xvfb-run) may keep the last of duplicates.
     std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first entry of a name wins
+    auto overridden = [&](const char* entry) {
+        for (const std::string& e : extraEnv) {
+            const size_t eq = e.find('=');
+            if (std::strncmp(e.c_str(), entry, eq + 1) == 0) return true;
+        }
+        return false;
+    };
+    for (char** e = environ; *e; ++e)
+        if (!overridden(*e)) env.emplace_back(*e);
     std::vector<char*> argv, envp;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
