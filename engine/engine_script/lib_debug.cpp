@@ -80,6 +80,8 @@ int db_getinfo(lua_State* L) {
     int arg;
     lua_State* L1 = getThread(L, &arg);
     const char* options = luaL_optstring(L, arg + 2, "flnSu");
+    // '>' would make lua_getinfo take whatever lies on the stack top as the function
+    luaL_argcheck(L, options[0] != '>', arg + 2, "invalid option");
     if (lua_isnumber(L, arg + 1)) {
         if (!lua_getstack(L1, static_cast<int>(lua_tointeger(L, arg + 1)), &ar)) {
             lua_pushnil(L);  // level out of range

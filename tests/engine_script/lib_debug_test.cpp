@@ -36,6 +36,9 @@ TEST_F(DebugLibTest, GetinfoFields) {
             "assert(debug.getinfo(100) == nil)\n"),
         "");
     EXPECT_EQ(eval("debug.getinfo(1, 'q')"), "error: test:1: bad argument #2 to 'getinfo' (invalid option)");
+    EXPECT_EQ(eval("debug.getinfo(1, '>S')"), "error: test:1: bad argument #2 to 'getinfo' (invalid option)");
+    EXPECT_EQ(eval("debug.getinfo(print, '>')"),
+              "error: test:1: bad argument #2 to 'getinfo' (invalid option)");
     EXPECT_EQ(eval("debug.getinfo('x')"),
               "error: test:1: bad argument #1 to 'getinfo' (function or level expected)");
     EXPECT_EQ(eval("debug.getinfo(coroutine.create(function() end), 0, 'S')"), "nil");
