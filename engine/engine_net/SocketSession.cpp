@@ -103,7 +103,14 @@ void SocketSession::clearConnected() {
 void SocketSession::close() {
     if (!beginClose()) return;
     clearConnected();
-    closing_.store(true);
+    if (owner_ && !owner_->onThisThread()) {
+        // Waits for a read callback in progress, so that no body is handed on after the close reports.
+        // On the event thread the close comes from inside that callback or between callbacks.
+        std::lock_guard lock(mutex_);
+        closing_.store(true);
+    } else {
+        closing_.store(true);
+    }
     if (owner_) owner_->closeSession(this);
 }
 

@@ -210,6 +210,43 @@ TEST_F(NetLayer, GameCloseReportsClosedTwiceAndClosesTheSocket) {
     EXPECT_EQ(handler.kinds().size(), 3u);
 }
 
+TEST_F(NetLayer, GameCloseDuringTrafficBothWays) {
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t before = handler.events().size();
+        ASSERT_EQ(connectRemote("127.0.0.1", peer.port()), 1);
+        ASSERT_TRUE(peer.waitAccepted(round + 1));
+        ASSERT_TRUE(handler.waitKinds(before + 1));
+        Session s = handler.lastSession();
+        std::atomic<bool> stop{false};
+        std::thread server([&] {
+            const Bytes burst = concat({frame(Bytes(300, 1)), frame(Bytes(5, 2)), frame(Bytes(1000, 3))});
+            while (!stop.load() && peer.send(round, burst)) {
+            }
+        });
+        const Bytes out = frame(Bytes(200, 9));
+        for (int i = 0; i < 200; ++i) s->send(out.data(), static_cast<uint32_t>(out.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s->close();
+        EXPECT_TRUE(peer.waitClosedByClient(round));
+        stop = true;
+        server.join();
+        // After the two close reports nothing more comes for this session.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto ev = handler.events();
+        std::size_t closes = 0, afterClose = 0;
+        for (std::size_t i = before; i < ev.size(); ++i) {
+            if (ev[i].sessionId != s->getId()) continue;
+            if (ev[i].kind == "close")
+                ++closes;
+            else if (closes > 0)
+                ++afterClose;
+        }
+        EXPECT_EQ(closes, 2u);
+        EXPECT_EQ(afterClose, 0u);
+    }
+}
+
 TEST_F(NetLayer, SendLimitIs30720Bytes) {
     Session s = connectToPeer();
     Bytes big(30720, 0x5A);
