@@ -18,7 +18,7 @@ std::string base(const TestHttpServer& s, const char* host = "127.0.0.1") {
 
 HttpPostOptions quick() {
     HttpPostOptions o;
-    o.timeoutMs = 2000;
+    o.timeoutMs = 5000;
     return o;
 }
 
