@@ -62,6 +62,16 @@ TEST_F(DebugLibTest, LocalsAndUpvalues) {
               "");
     EXPECT_EQ(eval("debug.getlocal(50, 1)"),
               "error: test:1: bad argument #1 to 'getlocal' (level out of range)");
+    const EvalCase edges[] = {
+        {"debug.getlocal(1, 0), debug.getlocal(1, -3)", "nil,nil"},
+        {"(function() local u = 1 local f = function() return u end "
+         "return debug.getupvalue(f, 0), debug.getupvalue(f, -1), debug.getupvalue(f, 1000) end)()",
+         "nil,nil"},
+        {"(function() local u = 1 local f = function() return u end return debug.setupvalue(f, 0, 2) end)()",
+         ""},
+        {"select('#', debug.traceback('m', -3))", "1"},
+    };
+    EXPECT_EVAL_CASES(edges);
     EXPECT_EQ(eval("debug.setlocal(50, 1, 0)"),
               "error: test:1: bad argument #1 to 'setlocal' (level out of range)");
 }
