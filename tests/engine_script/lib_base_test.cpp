@@ -223,6 +223,7 @@ TEST_F(BaseLibTest, CoroutineStatusResumeAndWrap) {
     EXPECT_EQ(eval("(function() local co = coroutine.create(function() error('x') end) coroutine.resume(co) "
                    "return coroutine.status(co) end)()"),
               "dead");
+    EXPECT_EQ(eval("pcall(coroutine.yield)"), "false,attempt to yield across metamethod/C-call boundary");
 }
 
 }  // namespace
