@@ -18,7 +18,9 @@ using script::CREATE_AsBx;
 using script::OP_JMP;
 using script::OP_LOADK;
 using script::OP_LOADNIL;
+using script::OP_NEWTABLE;
 using script::OP_RETURN;
+using script::OP_SETLIST;
 
 // Writes chunks field by field in the documented layout.
 struct ChunkBuilder {
@@ -213,6 +215,18 @@ TEST_F(ChunkLoadTest, DamagedChunksAreRefused) {
         r.maxstack = 1;
         r.code = {CREATE_ABC(OP_LOADNIL, 5, 5, 0), CREATE_ABC(OP_RETURN, 0, 1, 0)};
         cases.push_back({"register beyond the stack", chunkOf(r), "chunk: bad code in precompiled chunk"});
+    }
+    {
+        // a SETLIST whose block number sits in the next word; a jump must not land on that word
+        FunctionSpec setlist;
+        setlist.maxstack = 3;
+        setlist.code = {CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_SETLIST, 0, 1, 0), 1,
+                        CREATE_ABC(OP_RETURN, 0, 1, 0)};
+        cases.push_back({"SETLIST with its extra word", chunkOf(setlist), ""});
+        FunctionSpec into = setlist;
+        into.code = {CREATE_AsBx(OP_JMP, 0, 1), CREATE_ABC(OP_SETLIST, 0, 1, 0), 1,
+                     CREATE_ABC(OP_RETURN, 0, 1, 0)};
+        cases.push_back({"jump into the extra word", chunkOf(into), "chunk: bad code in precompiled chunk"});
     }
     for (const Case& c : cases) EXPECT_EQ(load(c.bytes), c.message) << c.what;
     // the display name follows the chunk name
