@@ -9,6 +9,7 @@
 #include "engine_util/COutputStream.h"
 #include "engine_util/PlatformServices.h"
 #include "engine_util/QD_AllocManager.h"
+#include "engine_video/opengl/Graphic.h"
 
 GameImage::GameImage() = default;
 
@@ -92,7 +93,7 @@ void GameImage::save(COutputStream* out) {
 }
 
 bool GameImage::makeTexture() {
-    if (!record_ || isLoaderLoading()) return false;
+    if (!record_ || isLoaderLoading() || onLoaderThread()) return false;
     bool made = false;
     if (!record_->uploaded && record_->pixels() != nullptr) {
         TextureUploader* uploader = getTextureUploader();
@@ -123,4 +124,32 @@ const ImageRegion* GameImage::getFrame(int index) const {
 
 bool GameImage::hasAlphaTexture() const {
     return record_ && record_->alphaTexture != 0 && record_->hasAlpha;
+}
+
+void GameImage::draw(Graphic* graphic, const float* view, int pivotX, int pivotY, int flip, int blendKind,
+                     float x, float y, float anchorX, float anchorY, float scaleX, float scaleY, float angle,
+                     float secondAngle) {
+    drawRegion(graphic, nullptr, view, pivotX, pivotY, flip, blendKind, x, y, anchorX, anchorY, scaleX,
+               scaleY, angle, secondAngle);
+}
+
+void GameImage::drawRegion(Graphic* graphic, const ImageRegion* region, const float* view, int pivotX,
+                           int pivotY, int flip, int blendKind, float x, float y, float anchorX,
+                           float anchorY, float scaleX, float scaleY, float angle, float secondAngle) {
+    if (graphic == nullptr || !record_) return;
+    if (!record_->uploaded) {
+        makeTexture();
+        if (!record_ || !record_->uploaded) return;
+    }
+    SourceRect source;
+    if (region != nullptr) source = SourceRect{region->x, region->y, region->width, region->height};
+    graphic->drawImage(record_.get(), region != nullptr ? &source : nullptr, view, pivotX, pivotY, flip,
+                       blendKind, x, y, anchorX, anchorY, scaleX, scaleY, angle, secondAngle);
+}
+
+void GameImage::drawFrame(Graphic* graphic, int index, const float* view, int pivotX, int pivotY, int flip,
+                          int blendKind, float x, float y, float anchorX, float anchorY, float scaleX,
+                          float scaleY, float angle, float secondAngle) {
+    drawRegion(graphic, getFrame(index), view, pivotX, pivotY, flip, blendKind, x, y, anchorX, anchorY,
+               scaleX, scaleY, angle, secondAngle);
 }

@@ -11,6 +11,8 @@
 #include "engine_res/ResObject.h"
 #include "engine_util/TextureData.h"
 
+class Graphic;
+
 class GameImage : public ResObject {
 public:
     // An image to be loaded from a stream.
@@ -29,7 +31,22 @@ public:
     void save(COutputStream* out) override;
     int64_t id() const override { return id_; }
 
-    // Makes the GL texture if it is missing; true only when this call made it.
+    // Queues the whole image (drawRegion without a region).
+    virtual void draw(Graphic* graphic, const float* view, int pivotX, int pivotY, int flip, int blendKind,
+                      float x, float y, float anchorX, float anchorY, float scaleX, float scaleY, float angle,
+                      float secondAngle);
+    // Makes the texture when needed and queues the region (or the whole image) through the graphic;
+    // nothing without a record or when the texture cannot be made now.
+    void drawRegion(Graphic* graphic, const ImageRegion* region, const float* view, int pivotX, int pivotY,
+                    int flip, int blendKind, float x, float y, float anchorX, float anchorY, float scaleX,
+                    float scaleY, float angle, float secondAngle);
+    // drawRegion with the frame of the table at index (the whole image for an index out of the table).
+    void drawFrame(Graphic* graphic, int index, const float* view, int pivotX, int pivotY, int flip,
+                   int blendKind, float x, float y, float anchorX, float anchorY, float scaleX, float scaleY,
+                   float angle, float secondAngle);
+
+    // Makes the GL texture if it is missing; true only when this call made it. Never on the loader
+    // thread or while the loader loads a group.
     bool makeTexture();
     // The frame rectangle, or null for an index out of the table.
     const ImageRegion* getFrame(int index) const;

@@ -4,3 +4,7 @@
 
 bool isLoaderLoading();
 void setLoaderLoading(bool loading);
+
+// Marks the calling thread as the loader thread, which never makes a texture, whatever the flag says.
+void markLoaderThread();
+bool onLoaderThread();

@@ -1,5 +1,7 @@
 #include "engine_res/ResItemManager.h"
 
+#include "engine_res/Excerpt.h"
+
 ResItemManager::~ResItemManager() {
     clear();
 }
@@ -19,11 +21,15 @@ bool ResItemManager::add(int64_t id, const std::string& name, std::unique_ptr<Re
 }
 
 void ResItemManager::clear() {
-    // Animations hold excerpts bound to images (and other animations): they go first.
+    // Animations hold excerpts bound to images (and other animations): they go first, and their
+    // excerpts leave the use counts alone meanwhile, since the objects they name may be gone already.
+    const bool wasTearingDown = ResExcerpt::resourcesTearingDown();
+    ResExcerpt::setResourcesTearingDown(true);
     for (auto& [id, item] : items_) {
         if (item.object && item.object->kind() == kResKindAnim) item.object.reset();
     }
     for (auto& [id, item] : items_) item.object.reset();
+    ResExcerpt::setResourcesTearingDown(wasTearingDown);
     items_.clear();
     names_.clear();
     loaded_ = 0;

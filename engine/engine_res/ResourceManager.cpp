@@ -1,8 +1,11 @@
 #include "engine_res/ResourceManager.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "engine_res/AnimExcerpt.h"
 #include "engine_res/GameImage.h"
+#include "engine_res/ImageExcerpt.h"
 #include "engine_res/ResourceTypes.h"
 #include "engine_util/CByteArrayInputStream.h"
 #include "engine_util/CFileInputStream.h"
@@ -14,6 +17,7 @@ namespace {
 
 std::mutex gInstanceMutex;
 std::unique_ptr<ResourceManager> gInstance;
+std::atomic<ResourceManager*> gCurrent{nullptr};
 
 // Releases a scratch buffer when the scope ends.
 struct ScratchGuard {
@@ -26,8 +30,13 @@ struct ScratchGuard {
 }  // namespace
 
 ResourceManager* ResourceManager::getInstance() {
+    // The common path takes no lock: excerpts ask for the manager while holding its mutex.
+    if (ResourceManager* current = gCurrent.load(std::memory_order_acquire)) return current;
     std::lock_guard<std::mutex> lock(gInstanceMutex);
-    if (!gInstance) gInstance = std::make_unique<ResourceManager>();
+    if (!gInstance) {
+        gInstance = std::make_unique<ResourceManager>();
+        gCurrent.store(gInstance.get(), std::memory_order_release);
+    }
     return gInstance.get();
 }
 
@@ -35,6 +44,7 @@ void ResourceManager::destroyInstance() {
     std::unique_ptr<ResourceManager> old;
     {
         std::lock_guard<std::mutex> lock(gInstanceMutex);
+        gCurrent.store(nullptr, std::memory_order_release);
         old = std::move(gInstance);
     }
 }
@@ -143,6 +153,49 @@ ResObject* ResourceManager::getResource(int64_t id) {
     // A file that cannot be cached (its id is not registered) is not kept.
     LoadedResource loaded = loadFromLookup(getResourcesPathCString(), name);
     return loaded.owned ? nullptr : loaded.object;
+}
+
+GameImage* ResourceManager::getImageResource(int64_t id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ResItem* item = id != 0 ? items_.find(id) : nullptr;
+    if (item == nullptr) return nullptr;
+    if (!item->object && !item->name.ends_with(".dt0")) return nullptr;
+    ResObject* object = getResource(id);
+    return object && object->kind() == kResKindImage ? static_cast<GameImage*>(object) : nullptr;
+}
+
+ResObject* ResourceManager::loadKept(const char* resourceDir, const char* name, int kind) {
+    if (name == nullptr) return nullptr;
+    LoadedResource loaded = loadFromLookup(resourceDir, name);
+    if (!loaded || loaded.object->kind() != kind) return nullptr;
+    if (!loaded.owned) return loaded.object;
+    // Not cached: its id has no item. The manager keeps it under a new one.
+    const int64_t id = loaded.object->id();
+    if (id == 0 || items_.find(id) != nullptr) {
+        platformLog("ResourceManager: %s (id %lld) cannot be kept", name, (long long)id);
+        return nullptr;
+    }
+    ResObject* object = loaded.object;
+    items_.add(id, name, std::move(loaded.owned));
+    return object;
+}
+
+std::unique_ptr<ImageExcerpt> ResourceManager::createImageExcerpt(const char* resourceDir, const char* name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ResObject* image = loadKept(resourceDir, name, kResKindImage);
+    if (image == nullptr) return nullptr;
+    auto excerpt = std::make_unique<ImageExcerpt>();
+    excerpt->bindResource(image);
+    return excerpt;
+}
+
+std::unique_ptr<AnimExcerpt> ResourceManager::createAnimExcerpt(const char* resourceDir, const char* name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ResObject* anim = loadKept(resourceDir, name, kResKindAnim);
+    if (anim == nullptr) return nullptr;
+    auto excerpt = std::make_unique<AnimExcerpt>();
+    excerpt->bindResource(anim);
+    return excerpt;
 }
 
 LoadedResource ResourceManager::loadFromLookup(const char* resourceDir, const std::string& name) {

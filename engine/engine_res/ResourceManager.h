@@ -13,7 +13,9 @@
 #include "engine_res/ResItemManager.h"
 #include "engine_res/ResObject.h"
 
+class AnimExcerpt;
 class GameImage;
+class ImageExcerpt;
 
 // A resource handed out by a load that may not cache it: object is the resource; owned is set (and
 // equal to object) when the caller owns it, empty when the manager keeps it.
@@ -48,6 +50,9 @@ public:
     ResObject* getAnimById(int64_t id);
     // The object of a registered id, loaded by its registered name (and cached) when not loaded yet.
     ResObject* getResource(int64_t id);
+    // getResource for images only: an id whose registered name is not a ".dt0" file gives null, so an
+    // image piece never loads an animation or a map.
+    GameImage* getImageResource(int64_t id);
     // The id of a registered name; otherwise the resource is loaded by name (and cached when its id is
     // registered) and its id returned. 0 for a null name or a file that cannot be loaded. Maps are not
     // loaded here.
@@ -57,6 +62,10 @@ public:
     LoadedResource readResEx(const char* path);
     // A resource through the file lookup by extension, cached when its id is registered.
     LoadedResource readResExFromZip(const char* resourceDir, const char* name);
+    // A new piece bound to the image (animation) loaded by name; null when it cannot be had. A loaded
+    // resource whose id has no item yet gets one, so that it stays with the manager.
+    std::unique_ptr<ImageExcerpt> createImageExcerpt(const char* resourceDir, const char* name);
+    std::unique_ptr<AnimExcerpt> createAnimExcerpt(const char* resourceDir, const char* name);
     // An image made from encoded bytes received at run time, stored under id (a new item when needed).
     GameImage* createImageFromData(int64_t id, const uint8_t* bytes, int32_t length);
     // The next synthetic id; ids whose item exists are passed over.
@@ -76,6 +85,8 @@ public:
 private:
     void loadIdTable();
     LoadedResource loadFromLookup(const char* resourceDir, const std::string& name);
+    // The resource of a name kept by the manager (stored under a new item when needed), or null.
+    ResObject* loadKept(const char* resourceDir, const char* name, int kind);
 
     std::recursive_mutex mutex_;
     ResItemManager items_;

@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "engine_res/AnimObject.h"
 #include "engine_res/GameImage.h"
+#include "engine_res/Map.h"
 
 namespace {
 
@@ -16,11 +18,20 @@ std::unique_ptr<ResObject> makeImage() {
     return std::make_unique<GameImage>();
 }
 
-// The built-in types. Animations (".dt1", cached) and maps (".dt2", neither cached nor named) register
-// here once their readers exist.
+std::unique_ptr<ResObject> makeAnim() {
+    return std::make_unique<AnimObject>();
+}
+
+std::unique_ptr<ResObject> makeMap() {
+    return std::make_unique<Map>();
+}
+
+// The built-in types: images and animations are cached; maps are neither cached nor named.
 std::map<std::string, ResourceType> builtinTypes() {
     std::map<std::string, ResourceType> types;
     types[".dt0"] = ResourceType{makeImage, true, true};
+    types[".dt1"] = ResourceType{makeAnim, true, true};
+    types[".dt2"] = ResourceType{makeMap, false, false};
     return types;
 }
 
