@@ -3,4 +3,5 @@
 // The renderer multiplies queued coordinates by it; touch input divides by it.
 
 float getCanvasScale();
+// A scale that is not finite or not above 0 is refused (logged); the scale in use stays.
 void setCanvasScale(float scale);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine_util/CanvasScale.h"
+#include "engine_util/FloatToInt.h"
 
 GameInput::GameInput() = default;
 
@@ -38,9 +39,10 @@ void GameInput::pushPointerEvent(int32_t x, int32_t y, int32_t kind, int32_t poi
     float scale = getCanvasScale();
     auto event = std::make_unique<GameEvent>();
     event->kind = kind;
-    // Truncated, computed in single precision, stored in 16 bits.
-    event->x = static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(x) / scale));
-    event->y = static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(y) / scale));
+    // Truncated, computed in single precision, stored in 16 bits; a quotient outside the int range
+    // saturates first.
+    event->x = static_cast<int16_t>(truncateToInt(static_cast<float>(x) / scale));
+    event->y = static_cast<int16_t>(truncateToInt(static_cast<float>(y) / scale));
     event->pointerId = pointerId;
     std::lock_guard<std::mutex> lock(pointerMutex_);
     if (kind == kPointerMoved) removePointerEvent(kPointerMoved, pointerId);

@@ -12,5 +12,6 @@ bool intersectRect(int x1, int y1, int w1, int h1, int x2, int y2, int w2, int h
                    int& rh);
 bool intersectRectF(float x1, float y1, float w1, float h1, float x2, float y2, float w2, float h2, float& rx,
                     float& ry, float& rw, float& rh);
-// The intersection with each edge truncated toward zero to a whole number.
+// The intersection with each edge truncated toward zero to a whole number; edges saturate at the int
+// range and NaN edges count as 0.
 bool intersectRectSnapped(const RectF& a, const RectF& b, RectF& out);

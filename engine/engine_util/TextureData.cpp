@@ -15,6 +15,23 @@ float gTextureMemoryMB = 0;
 
 TextureUploader::~TextureUploader() = default;
 
+void TextureUploader::forgetRecord(const TextureData*) {}
+
+bool TextureUploader::deferRecordDeletion(TextureData*) {
+    return false;
+}
+
+TextureData::~TextureData() {
+    if (TextureUploader* uploader = getTextureUploader()) uploader->forgetRecord(this);
+}
+
+void deleteTextureRecord(TextureData* record) {
+    if (!record) return;
+    TextureUploader* uploader = getTextureUploader();
+    if (uploader && uploader->deferRecordDeletion(record)) return;
+    delete record;
+}
+
 void TextureData::setPixels(std::unique_ptr<uint8_t[]> data, uint32_t bytes) {
     ownedPixels = std::move(data);
     borrowedPixels = nullptr;

@@ -2,6 +2,10 @@
 // The engine's texture record: the pixels an upload needs, the sizes, the pixel type and the GL texture
 // names the upload fills in. The record makes no GL call itself: uploads and deletions go through the
 // TextureUploader that the renderer installs.
+//
+// Queued draws keep a pointer to their record until the end of the frame. Destroying a record on the GL
+// thread drops its queued draws; a record owned by std::unique_ptr and deleted on another thread is kept
+// until the GL thread has drawn the frame, then deleted there.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +20,12 @@ enum : uint32_t {
 };
 
 struct TextureData {
+    TextureData() = default;
+    TextureData(TextureData&&) = default;
+    TextureData& operator=(TextureData&&) = default;
+    // Tells the installed uploader, so that no queued draw is left pointing at the record.
+    ~TextureData();
+
     uint8_t uploaded = 0;  // the GL texture exists
     uint8_t pvrData = 0;   // the pixels are a whole legacy PVR file
     uint8_t hasAlpha = 0;
@@ -69,11 +79,21 @@ public:
     virtual bool hasCompressedFormat(uint32_t internalFormat) = 0;
     // Deletes one GL texture name.
     virtual void deleteTextureName(uint32_t name) = 0;
+    // The record is being destroyed on the calling thread: forget every reference to it. The default
+    // does nothing.
+    virtual void forgetRecord(const TextureData* record);
+    // Takes over a record whose deletion has to wait (it is deleted on another thread than the one that
+    // draws it) and deletes it later. False (the default): the caller deletes it now.
+    virtual bool deferRecordDeletion(TextureData* record);
 };
 
 // The installed uploader, or null (then no texture can be made). The caller keeps the object alive.
 void setTextureUploader(TextureUploader* uploader);
 TextureUploader* getTextureUploader();
+
+// Deletes a heap record now, or hands it to the uploader when the deletion has to wait. Every
+// std::unique_ptr<TextureData> deletes through here.
+void deleteTextureRecord(TextureData* record);
 
 // Takes the record's estimate off the global estimate, frees the pixels, deletes both textures and
 // resets the record.
@@ -96,3 +116,10 @@ uint32_t packColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t pixelTyp
 
 // The smallest power of two not below n (1 for 0 and 1).
 uint32_t nextPowerOfTwo(uint32_t n);
+
+// Records owned by std::unique_ptr go through deleteTextureRecord.
+template <>
+struct std::default_delete<TextureData> {
+    constexpr default_delete() noexcept = default;
+    void operator()(TextureData* record) const { deleteTextureRecord(record); }
+};

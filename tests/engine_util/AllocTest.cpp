@@ -12,9 +12,10 @@
 
 namespace {
 constexpr size_t kArena = QD_AllocManager::kArenaSize;
-}
+using QD_AllocManagerTest = CleanStateTest;
+}  // namespace
 
-TEST(QD_AllocManager, RoundsUpToFourAndZeroTakesFour) {
+TEST_F(QD_AllocManagerTest, RoundsUpToFourAndZeroTakesFour) {
     QD_AllocManager scratch;
     void* a = scratch.alloc(5);
     EXPECT_EQ(scratch.arenaUsed(), 8u);
@@ -29,7 +30,7 @@ TEST(QD_AllocManager, RoundsUpToFourAndZeroTakesFour) {
 }
 
 // Released out of order, a block waits until everything above it is released.
-TEST(QD_AllocManager, OutOfOrderReleaseRollsBackInStackOrder) {
+TEST_F(QD_AllocManagerTest, OutOfOrderReleaseRollsBackInStackOrder) {
     QD_AllocManager scratch;
     char* a = static_cast<char*>(scratch.alloc(100));
     char* b = static_cast<char*>(scratch.alloc(40));
@@ -50,8 +51,7 @@ TEST(QD_AllocManager, OutOfOrderReleaseRollsBackInStackOrder) {
     scratch.free(&c);
 }
 
-TEST(QD_AllocManager, BadReleasesReturnZeroAndLog) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(QD_AllocManagerTest, BadReleasesReturnZeroAndLog) {
     QD_AllocManager scratch;
     void* a = scratch.alloc(16);
     void* copy = a;
@@ -63,7 +63,7 @@ TEST(QD_AllocManager, BadReleasesReturnZeroAndLog) {
     int* none = nullptr;
     EXPECT_EQ(scratch.free(&none), 0);
     EXPECT_EQ(scratch.free(static_cast<int**>(nullptr)), 0);
-    EXPECT_TRUE(log.contains("AllocManager free fail!"));
+    EXPECT_TRUE(log_.contains("AllocManager free fail!"));
 
     // A block marked for release cannot be released again.
     void* low = scratch.alloc(8);
@@ -77,22 +77,21 @@ TEST(QD_AllocManager, BadReleasesReturnZeroAndLog) {
 
 // The arena holds exactly 2 MiB; what does not fit comes from the heap, zeroed, and can be
 // released in any order without moving the arena top.
-TEST(QD_AllocManager, TwoMebibyteBoundAndHeapFallback) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(QD_AllocManagerTest, TwoMebibyteBoundAndHeapFallback) {
     QD_AllocManager scratch;
     uint8_t* all = static_cast<uint8_t*>(scratch.alloc(kArena));
     ASSERT_NE(all, nullptr);
     EXPECT_TRUE(scratch.isArenaBlock(all));
     EXPECT_EQ(scratch.arenaUsed(), kArena);
     std::memset(all, 0xEE, kArena);
-    EXPECT_FALSE(log.contains("QD_AllocManager is full!"));
+    EXPECT_FALSE(log_.contains("QD_AllocManager is full!"));
 
     uint64_t heapBefore = QD_AllocManager::heapAllocCount.load();
     uint8_t* extra = static_cast<uint8_t*>(scratch.alloc(1));
     ASSERT_NE(extra, nullptr);
     EXPECT_FALSE(scratch.isArenaBlock(extra));
     EXPECT_EQ(QD_AllocManager::heapAllocCount.load(), heapBefore + 1);
-    EXPECT_TRUE(log.contains("QD_AllocManager is full!"));
+    EXPECT_TRUE(log_.contains("QD_AllocManager is full!"));
     uint8_t* big = static_cast<uint8_t*>(scratch.alloc(3 * kArena));
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big[0] | big[3 * kArena - 1] | extra[0], 0);
@@ -116,33 +115,31 @@ TEST(QD_AllocManager, TwoMebibyteBoundAndHeapFallback) {
 }
 
 // Sizes whose rounding to 4 would wrap are refused instead of handing out memory past the arena.
-TEST(QD_AllocManager, OverflowingSizesAreRefused) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(QD_AllocManagerTest, OverflowingSizesAreRefused) {
     QD_AllocManager scratch;
     void* keep = scratch.alloc(64);
     for (size_t size :
          {SIZE_MAX, SIZE_MAX - 1, SIZE_MAX - 2, SIZE_MAX - 3, static_cast<size_t>(PTRDIFF_MAX)}) {
         EXPECT_EQ(scratch.alloc(size), nullptr) << size;
     }
-    EXPECT_TRUE(log.contains("error to QD_AllocManager::alloc!"));
+    EXPECT_TRUE(log_.contains("error to QD_AllocManager::alloc!"));
     EXPECT_EQ(scratch.arenaUsed(), 64u);
     EXPECT_EQ(scratch.liveBlocks(), 1u);
     scratch.free(&keep);
 }
 
-TEST(QD_AllocManager, DestructorReleasesLeftoversAndReports) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(QD_AllocManagerTest, DestructorReleasesLeftoversAndReports) {
     {
         QD_AllocManager scratch;
         scratch.alloc(10);
         scratch.alloc(3 * kArena);  // from the heap; freed by the destructor (asan checks the leak)
     }
-    EXPECT_TRUE(log.contains("memory leak !!!!!!!"));
-    EXPECT_TRUE(log.contains("=============== print alloc manager info! ==============="));
+    EXPECT_TRUE(log_.contains("memory leak !!!!!!!"));
+    EXPECT_TRUE(log_.contains("=============== print alloc manager info! ==============="));
 }
 
 // Threads taking and giving back in their own stack order end with nothing in use.
-TEST(QD_AllocManager, ManyThreadsLeaveNothingInUse) {
+TEST_F(QD_AllocManagerTest, ManyThreadsLeaveNothingInUse) {
     QD_AllocManager& scratch = QD_AllocManager::getInstance();
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {

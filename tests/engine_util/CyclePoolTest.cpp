@@ -26,7 +26,7 @@ std::vector<std::string> linesOf(const std::string& dir, const std::string& pref
     return lines;
 }
 
-class CyclePoolTest : public ::testing::Test {
+class CyclePoolTest : public CleanStateTest {
 protected:
     void SetUp() override { setLogDirectory(dir_.path().c_str()); }
     void TearDown() override { setLogDirectory(nullptr); }
@@ -143,25 +143,41 @@ TEST_F(CyclePoolTest, TakeAndGiveBackOnTwoThreads) {
     EXPECT_LE(CyclePool::recordCount.load() - records + 16, kInFlight + 2);
 }
 
-// Several pools used at once from several threads share only the statistics.
+// Threads taking from one pool never hold the same buffer at once: each taker stamps its id across the
+// whole buffer, lets the others run, and finds its stamp intact before giving the buffer back.
 TEST_F(CyclePoolTest, SeveralThreadsShareOnePool) {
     CyclePool pool(4, 128);
+    std::atomic<int> overwritten{0};
+    std::atomic<int> missing{0};
+    auto intact = [](const CyclePool::Buffer* b, uint8_t stamp) {
+        for (uint32_t i = 0; i < b->size; ++i) {
+            if (b->data[i] != stamp) return false;
+        }
+        return true;
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&pool, t] {
+        threads.emplace_back([&, t] {
+            const auto stampA = static_cast<uint8_t>(2 * t + 1), stampB = static_cast<uint8_t>(2 * t + 2);
             for (int i = 0; i < 5000; ++i) {
                 CyclePool::Buffer* a = pool.take();
                 CyclePool::Buffer* b = pool.take();
-                ASSERT_NE(a, nullptr);
-                ASSERT_NE(b, nullptr);
-                ASSERT_NE(a, b);
-                a->data[0] = static_cast<uint8_t>(t);
-                b->data[0] = static_cast<uint8_t>(t);
-                EXPECT_EQ(a->data[0], t);
+                if (!a || !b || a == b) {
+                    ++missing;
+                    pool.giveBack(a);
+                    if (b != a) pool.giveBack(b);
+                    continue;
+                }
+                std::memset(a->data, stampA, a->size);
+                std::memset(b->data, stampB, b->size);
+                std::this_thread::yield();
+                if (!intact(a, stampA) || !intact(b, stampB)) ++overwritten;
                 pool.giveBack(b);
                 pool.giveBack(a);
             }
         });
     }
     for (auto& th : threads) th.join();
+    EXPECT_EQ(missing.load(), 0);
+    EXPECT_EQ(overwritten.load(), 0);
 }

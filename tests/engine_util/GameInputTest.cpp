@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "engine_util/CanvasScale.h"
 #include "engine_util/GameInput.h"
 
@@ -11,7 +14,7 @@ namespace {
 
 using Event = GameInput::GameEvent;
 
-class GameInputTest : public ::testing::Test {
+class GameInputTest : public CleanStateTest {
 protected:
     void TearDown() override { setCanvasScale(1.0f); }
     GameInput input_;
@@ -26,21 +29,45 @@ void expectPointer(const Event& e, int kind, int x, int y, int id) {
 
 }  // namespace
 
+void expectEmpty(const Event& e) {
+    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(e.x, 0);
+    EXPECT_EQ(e.y, 0);
+    EXPECT_EQ(e.value, 0);
+    EXPECT_EQ(e.pointerId, 0);
+    EXPECT_TRUE(e.text.empty());
+}
+
 TEST_F(GameInputTest, EmptyQueuesAnswerTheEmptyEventAndKeepTheSlot) {
     input_.pushKeyEvent(GameInput::kKeyPressed, 65);
-    Event key = input_.popKeyEvent();
-    EXPECT_EQ(key.kind, 2);
+    input_.pushPointerEvent(12, 34, GameInput::kPointerPressed, 5);
+    input_.pushTextEvent(GameInput::kText, "ab", 9);
+    const Event& key = input_.popKeyEvent();
+    const Event& pointer = input_.popPointerEvent();
+    const Event& text = input_.popTextEvent();
+
+    const Event& noKey = input_.popKeyEvent();
+    const Event& noPointer = input_.popPointerEvent();
+    const Event& noText = input_.popTextEvent();
+    expectEmpty(noKey);
+    expectEmpty(noPointer);
+    expectEmpty(noText);
+    EXPECT_NE(&noKey, &key);
+
+    // The earlier answers still hold their events.
+    EXPECT_EQ(key.kind, GameInput::kKeyPressed);
     EXPECT_EQ(key.code, 65);
-    const Event& none = input_.popKeyEvent();
-    EXPECT_EQ(none.kind, 0);
-    EXPECT_EQ(none.code, 0);
-    EXPECT_TRUE(none.text.empty());
-    EXPECT_EQ(input_.popPointerEvent().kind, 0);
-    EXPECT_EQ(input_.popTextEvent().kind, 0);
-    // The next event of the queue lands in the slot that kept its earlier fields.
+    expectPointer(pointer, GameInput::kPointerPressed, 12, 34, 5);
+    EXPECT_EQ(text.kind, GameInput::kText);
+    EXPECT_EQ(text.text, "ab");
+    EXPECT_EQ(text.value, 9);
+
+    // The next event of the queue lands in the same slot.
     input_.pushKeyEvent(GameInput::kKeyReleased, 66);
     const Event& next = input_.popKeyEvent();
-    EXPECT_EQ(next.kind, 1);
+    EXPECT_EQ(&next, &key);
+    EXPECT_EQ(next.kind, GameInput::kKeyReleased);
     EXPECT_EQ(next.code, 66);
 }
 
@@ -82,6 +109,52 @@ TEST_F(GameInputTest, PointerCoordinatesAreDividedByTheCanvasScaleAndTruncated) 
     setCanvasScale(1.0f);
     input_.pushPointerEvent(70000, 5, GameInput::kPointerPressed, 2);  // kept in 16 bits
     EXPECT_EQ(input_.popPointerEvent().x, static_cast<int16_t>(70000));
+}
+
+// A scale input could not be divided by is refused and the one in use stays.
+TEST_F(GameInputTest, UnusableCanvasScalesAreRefused) {
+    const float refused[] = {0.0f,
+                             -0.0f,
+                             -2.0f,
+                             std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+    setCanvasScale(2.0f);
+    for (float scale : refused) {
+        SCOPED_TRACE(scale);
+        log_.clear();
+        setCanvasScale(scale);
+        EXPECT_EQ(getCanvasScale(), 2.0f);
+        EXPECT_TRUE(log_.contains("setCanvasScale"));
+        input_.pushPointerEvent(301, -301, GameInput::kPointerPressed, 1);
+        expectPointer(input_.popPointerEvent(), GameInput::kPointerPressed, 150, -150, 1);
+    }
+    setCanvasScale(0.5f);
+    EXPECT_EQ(getCanvasScale(), 0.5f);
+}
+
+// Quotients beyond the int range saturate before they are cut to 16 bits.
+TEST_F(GameInputTest, HugeQuotientsSaturate) {
+    struct Case {
+        int32_t x;
+        float scale;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {INT32_MAX, 1e-30f, static_cast<int16_t>(INT32_MAX)},
+        {INT32_MIN, 1e-30f, static_cast<int16_t>(INT32_MIN)},
+        {INT32_MAX, std::numeric_limits<float>::denorm_min(), static_cast<int16_t>(INT32_MAX)},
+        {100000, 0.5f, static_cast<int16_t>(200000)},
+        {-7, 2.0f, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        setCanvasScale(c.scale);
+        input_.pushPointerEvent(c.x, c.x, GameInput::kPointerMoved, 1);
+        const Event& e = input_.popPointerEvent();
+        EXPECT_EQ(e.x, c.expected);
+        EXPECT_EQ(e.y, c.expected);
+    }
 }
 
 TEST_F(GameInputTest, EachPopCopiesOnlyItsQueuesFields) {

@@ -44,7 +44,7 @@ std::string readAll(const std::string& path) {
     return s.str();
 }
 
-class EngineLogTest : public ::testing::Test {
+class EngineLogTest : public CleanStateTest {
 protected:
     void SetUp() override {
         logDir_ = dir_.file("log");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "TestSupport.h"
@@ -12,7 +13,14 @@
 #include "engine_util/RectUtil.h"
 #include "engine_util/Thread.h"
 
-TEST(HexText, BytesToTextAndBack) {
+namespace {
+using Clock = CleanStateTest;
+using HexText = CleanStateTest;
+using PlatformLog = CleanStateTest;
+using PlatformPaths = CleanStateTest;
+}  // namespace
+
+TEST_F(HexText, BytesToTextAndBack) {
     const uint8_t bytes[] = {0x00, 0xAE, 0x0F, 0xFF};
     EXPECT_EQ(bytesToHexString(bytes, 4), "00 AE 0F FF");
     EXPECT_EQ(bytesToHexString(bytes, 1), "00");
@@ -25,8 +33,7 @@ TEST(HexText, BytesToTextAndBack) {
     EXPECT_EQ(out[1], 0x34);
 }
 
-TEST(HexText, BadTextAndSmallBuffersAreRefused) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(HexText, BadTextAndSmallBuffersAreRefused) {
     uint8_t out[3] = {9, 9, 9};
     uint8_t guard = 0x55;
     EXPECT_EQ(hexStringToBytes("01 02 03 04", out, 3), -1);  // would pass the buffer
@@ -35,10 +42,10 @@ TEST(HexText, BadTextAndSmallBuffersAreRefused) {
     for (const char* bad : {"1", "GG", "123", "01-02", "01 0"}) {
         EXPECT_EQ(hexStringToBytes(bad, out, 3), -1) << bad;
     }
-    EXPECT_TRUE(log.contains("hexStringToBytes"));
+    EXPECT_TRUE(log_.contains("hexStringToBytes"));
 }
 
-TEST(PlatformPaths, OverridesWinAndOldTextsStayValid) {
+TEST_F(PlatformPaths, OverridesWinAndOldTextsStayValid) {
     const char* first = getDocumentPathCString();
     std::string firstCopy = first;
     EXPECT_EQ(getDocumentPathCString(), first);  // cached
@@ -54,7 +61,7 @@ TEST(PlatformPaths, OverridesWinAndOldTextsStayValid) {
     EXPECT_STREQ(getAssetDirName(), "assets");
 }
 
-TEST(PlatformPaths, InstalledServicesAnswerWithoutOverride) {
+TEST_F(PlatformPaths, InstalledServicesAnswerWithoutOverride) {
     struct Fixed : PlatformServices {
         std::string documentPath() override { return "/fixed/docs"; }
         std::string resourcesPath() override { return "/fixed/res"; }
@@ -65,16 +72,15 @@ TEST(PlatformPaths, InstalledServicesAnswerWithoutOverride) {
     platformLog("dropped %d", 1);  // the base log writes nothing
 }
 
-TEST(PlatformLog, FormatsLongTexts) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(PlatformLog, FormatsLongTexts) {
     std::string big(2000, 'k');
     platformLog("%s|%d", big.c_str(), 42);
-    std::vector<std::string> lines = log.take();
+    std::vector<std::string> lines = log_.take();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], big + "|42");
 }
 
-TEST(Clock, TickCountStartsAtZeroAndFollowsTheSource) {
+TEST_F(Clock, TickCountStartsAtZeroAndFollowsTheSource) {
     EXPECT_EQ(getTickCount(), 0u);
     sleepMs(20);
     uint32_t later = getTickCount();
@@ -86,7 +92,7 @@ TEST(Clock, TickCountStartsAtZeroAndFollowsTheSource) {
     EXPECT_GE(getTickCount(), later);
 }
 
-TEST(Clock, FormatLocalTime) {
+TEST_F(Clock, FormatLocalTime) {
     setWallClockSource([] { return static_cast<time_t>(0); });
     char buf[32];
     struct tm t;
@@ -107,40 +113,86 @@ TEST(BufferString, AppendsAndChains) {
     EXPECT_STREQ(s.data(), "-5|4000000000|0");
 }
 
-struct RectCase {
-    int a[4], b[4];
-    bool overlap;
-    int r[4];
-};
-
-TEST(RectUtil, IntegerAndFloatIntersections) {
-    const RectCase cases[] = {
-        {{0, 0, 10, 10}, {10, 0, 5, 5}, false, {10, 0, 0, 5}},    // shares an edge
-        {{0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}},       // contained
-        {{0, 0, 10, 10}, {20, 20, 5, 5}, false, {20, 20, 0, 0}},  // apart
-        {{-5, -5, 10, 10}, {0, 0, 10, 10}, true, {0, 0, 5, 5}},   // negative corner
+// Rectangles anywhere in the int range: edges are summed without overflow.
+TEST(RectUtil, IntegerIntersectionsAtTheEdgesOfTheRange) {
+    struct Case {
+        const char* name;
+        int a[4], b[4];
+        bool overlap;
+        int r[4];
     };
-    for (const auto& c : cases) {
+    const int kMax = INT32_MAX, kMin = INT32_MIN;
+    const Case cases[] = {
+        {"shares an edge", {0, 0, 10, 10}, {10, 0, 5, 5}, false, {10, 0, 0, 5}},
+        {"contained", {0, 0, 10, 10}, {2, 3, 4, 5}, true, {2, 3, 4, 5}},
+        {"apart", {0, 0, 10, 10}, {20, 20, 5, 5}, false, {20, 20, 0, 0}},
+        {"negative corner", {-5, -5, 10, 10}, {0, 0, 10, 10}, true, {0, 0, 5, 5}},
+        {"negative size", {0, 0, -5, 10}, {-3, 0, 10, 10}, false, {0, 0, 0, 10}},
+        {"far edges past the maximum",
+         {kMax - 5, 0, 10, 10},
+         {kMax - 8, 0, 100, 10},
+         true,
+         {kMax - 5, 0, 10, 10}},
+        {"both at the maximum",
+         {kMax, kMax, kMax, kMax},
+         {kMax, kMax, kMax, kMax},
+         true,
+         {kMax, kMax, kMax, kMax}},
+        {"from the minimum", {kMin, kMin, kMax, kMax}, {-10, -10, 20, 20}, true, {-10, -10, 9, 9}},
+        {"whole range", {kMin, 0, kMax, 1}, {kMin + 1, 0, kMax, 1}, true, {kMin + 1, 0, kMax - 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(rectsOverlap(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]), c.overlap);
         int r[4];
         EXPECT_EQ(intersectRect(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3], r[0], r[1],
                                 r[2], r[3]),
                   c.overlap);
         EXPECT_EQ(std::vector<int>(r, r + 4), std::vector<int>(c.r, c.r + 4));
-        float f[4];
-        EXPECT_EQ(intersectRectF(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3], f[0], f[1],
-                                 f[2], f[3]),
-                  c.overlap);
-        EXPECT_EQ(f[2], static_cast<float>(c.r[2]));
     }
-    RectF out;
-    EXPECT_TRUE(intersectRectSnapped({0.5f, 0.5f, 10.2f, 10.9f}, {-3.0f, 2.7f, 8.0f, 100.0f}, out));
-    EXPECT_EQ(out.x, 0.0f);
-    EXPECT_EQ(out.y, 2.0f);
-    EXPECT_EQ(out.width, 5.0f);   // right edge min(10.7, 5) -> 5
-    EXPECT_EQ(out.height, 9.0f);  // bottom min(11.4, 102.7) -> 11
-    EXPECT_FALSE(intersectRectSnapped({0, 0, 1, 1}, {5, 5, 1, 1}, out));
-    EXPECT_EQ(out.width, 0.0f);
+}
+
+TEST(RectUtil, FloatIntersections) {
+    float f[4];
+    EXPECT_TRUE(intersectRectF(0, 0, 10, 10, 2.5f, 3, 4, 50, f[0], f[1], f[2], f[3]));
+    EXPECT_EQ(std::vector<float>(f, f + 4), (std::vector<float>{2.5f, 3, 4, 7}));
+    EXPECT_FALSE(intersectRectF(0, 0, 10, 10, 10, 0, 5, 5, f[0], f[1], f[2], f[3]));
+    EXPECT_EQ(f[2], 0.0f);
+}
+
+// Snapped intersections truncate each edge; edges beyond the int range saturate and NaN edges count
+// as 0, so no input converts out of range.
+TEST(RectUtil, SnappedIntersectionsOfExtremeValues) {
+    struct Case {
+        const char* name;
+        RectF a, b;
+        bool overlap;
+        RectF r;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"fractions", {0.5f, 0.5f, 10.2f, 10.9f}, {-3.0f, 2.7f, 8.0f, 100.0f}, true, {0, 2, 5, 9}},
+        {"apart", {0, 0, 1, 1}, {5, 5, 1, 1}, false, {5, 5, 0, 0}},
+        {"beyond the int range",
+         {-3e9f, -3e9f, 1e10f, 1e10f},
+         {-1e10f, -1e10f, 3e10f, 3e10f},
+         true,
+         {-2147483648.0f, -2147483648.0f, 4294967296.0f, 4294967296.0f}},
+        {"infinite size", {0, 0, inf, inf}, {5, 5, 10, 10}, true, {5, 5, 10, 10}},
+        {"infinite corner", {-inf, 0, inf, 1}, {5, 0, 10, 1}, false, {5, 0, 0, 1}},
+        {"NaN position", {nan, 0, 10, 10}, {0, 0, 10, 10}, false, {0, 0, 0, 10}},
+        {"NaN size", {0, 0, nan, nan}, {2, 2, 10, 10}, false, {2, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RectF out;
+        EXPECT_EQ(intersectRectSnapped(c.a, c.b, out), c.overlap);
+        EXPECT_EQ(out.x, c.r.x);
+        EXPECT_EQ(out.y, c.r.y);
+        EXPECT_EQ(out.width, c.r.width);
+        EXPECT_EQ(out.height, c.r.height);
+    }
 }
 
 namespace {

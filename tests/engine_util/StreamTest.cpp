@@ -62,6 +62,9 @@ void expectSampleHead(In& in, const Sample& s) {
     EXPECT_EQ(in.readLong(), s.l);
 }
 
+using ReadUTF = CleanStateTest;
+using WriteUTF = CleanStateTest;
+
 }  // namespace
 
 TEST(StreamRoundTrip, FileOutputToFileAndByteArrayInput) {
@@ -136,20 +139,23 @@ struct EndCase {
     bool logged = false;  // a value read past the end leaves a log line (B and F)
 };
 
-class EndOfData : public ::testing::TestWithParam<EndCase> {};
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EndOfData : public CleanStateTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndOfData, ByteArrayAndFile) {
     const EndCase& c = GetParam();
-    CapturedLog& log = CapturedLog::get();
     CByteArrayInputStream mem(c.data.data(), static_cast<int32_t>(c.data.size()));
     EXPECT_EQ(c.readB(mem), c.expectB) << "byte array";
     EXPECT_EQ(mem.read(), c.expectNextReadB) << "byte array, next read";
-    EXPECT_EQ(log.contains("past the end"), c.logged) << "byte array";
-    log.take();
+    EXPECT_EQ(log_.contains("past the end"), c.logged) << "byte array";
+    log_.clear();
     FileSource file(c.data);
     EXPECT_EQ(c.readB(file.in), c.expectF) << "file";
     EXPECT_EQ(file.in.read(), c.expectNextReadF) << "file, next read";
-    EXPECT_EQ(log.contains("past the end"), c.logged) << "file";
+    EXPECT_EQ(log_.contains("past the end"), c.logged) << "file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +213,7 @@ TEST(EndOfDataPacket, ReadsPastTheEnd) {
     EXPECT_EQ(q.position(), 0u);
 }
 
-TEST(EndOfData, EmptyAndClosedStreams) {
+TEST_F(EndOfData, EmptyAndClosedStreams) {
     CByteArrayInputStream none(nullptr, 5);
     EXPECT_EQ(none.available(), 0);
     EXPECT_EQ(none.read(), -1);
@@ -220,7 +226,7 @@ TEST(EndOfData, EmptyAndClosedStreams) {
     EXPECT_EQ(file.readUTF(), nullptr);
 }
 
-TEST(ReadUTF, ByteArrayTextsAndEmptyText) {
+TEST_F(ReadUTF, ByteArrayTextsAndEmptyText) {
     auto data = bytes({0, 3, 'a', 'b', 'c', 0, 0});
     CByteArrayInputStream in(data.data(), static_cast<int32_t>(data.size()));
     QD_AllocManager& scratch = QD_AllocManager::getInstance();
@@ -238,8 +244,7 @@ TEST(ReadUTF, ByteArrayTextsAndEmptyText) {
 }
 
 // A declared length past the end of the data: an error result and a log line, nothing allocated.
-TEST(ReadUTF, DeclaredLengthPastTheEnd) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(ReadUTF, DeclaredLengthPastTheEnd) {
     auto data =
         bytes({0x01, 0xF4, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'});  // 500 declared, 10 there
     QD_AllocManager& scratch = QD_AllocManager::getInstance();
@@ -261,11 +266,11 @@ TEST(ReadUTF, DeclaredLengthPastTheEnd) {
     EXPECT_EQ(shortMem.readUTF(), nullptr);
     ByteBufferInputStream shortPacket(lone.data(), 1);
     EXPECT_FALSE(shortPacket.readUTF(text));
-    EXPECT_TRUE(log.contains("readUTF"));
+    EXPECT_TRUE(log_.contains("readUTF"));
 }
 
 // Pieces of 1024 bytes, each cut at its first NUL, while the stream advances over the whole text.
-TEST(ReadUTF, PacketTextInPiecesCutAtNul) {
+TEST_F(ReadUTF, PacketTextInPiecesCutAtNul) {
     std::vector<uint8_t> data = {0x0B, 0xB8};  // 3000
     for (int i = 0; i < 3000; ++i) data.push_back(static_cast<uint8_t>('a' + i % 26));
     data.push_back(0x7E);
@@ -315,8 +320,7 @@ TEST(ByteBufferOutStream, WritesAfterCloseFail) {
 
 // A text longer than a 16-bit length can state is refused: nothing is written and the stream is
 // marked failed, so the packet or file is never reported good.
-TEST(WriteUTF, OverlongTextIsRefused) {
-    CapturedLog& log = CapturedLog::get();
+TEST_F(WriteUTF, OverlongTextIsRefused) {
     std::string text(70000, 'x');
     ByteBufferOutStream packet;
     packet.writeShort(9);
@@ -340,7 +344,7 @@ TEST(WriteUTF, OverlongTextIsRefused) {
     CFileInputStream in;
     ASSERT_TRUE(in.open(path.c_str()));
     EXPECT_EQ(in.available(), 0);
-    EXPECT_TRUE(log.contains("writeUTF"));
+    EXPECT_TRUE(log_.contains("writeUTF"));
 }
 
 // A device that takes no bytes: the failure comes back from the writes or from close.

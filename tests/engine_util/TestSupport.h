@@ -1,49 +1,37 @@
 #pragma once
-// Fixtures of the engine_util tests: captured platform log lines and a temporary directory.
+// Fixtures of the engine_util tests: a clean engine state with the log captured, and a temporary directory.
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine_util/Clock.h"
 #include "engine_util/PlatformServices.h"
+#include "log/LogCapture.h"
 
-// Records every platformLog text; installed once per process.
-class CapturedLog : public PlatformServices {
-public:
-    static CapturedLog& get() {
-        static CapturedLog* log = [] {
-            auto owned = std::make_unique<CapturedLog>();
-            CapturedLog* raw = owned.get();
-            installPlatformServices(std::move(owned));
-            return raw;
-        }();
-        return *log;
-    }
-    void log(const char* text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.emplace_back(text);
-    }
-    bool wantsLog() const override { return true; }
-    std::vector<std::string> take() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::move(lines_);
-    }
-    bool contains(const std::string& part) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& l : lines_) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
+// A test that starts with the platform log captured and empty, no path override and the real clocks,
+// and leaves no override behind.
+class CleanStateTest : public ::testing::Test {
+protected:
+    // The log capture (made before the body) installs the capturing services again when a test has
+    // installed others, and starts empty.
+    CleanStateTest() { resetOverrides(); }
+    ~CleanStateTest() override { resetOverrides(); }
+
+    static void resetOverrides() {
+        setDocumentPathOverride(nullptr);
+        setResourcesPathOverride(nullptr);
+        setTemporaryPathOverride(nullptr);
+        setTickSource(nullptr);
+        setWallClockSource(nullptr);
     }
 
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
+    LogCapture log_;
 };
 
 // A fresh directory under the system's temporary directory, removed with its contents.

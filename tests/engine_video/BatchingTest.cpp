@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "engine_video/opengl/Graphic.h"
+#include "engine_video/opengl/TextureUpload.h"
 #include "engine_video/opengl/gles_graphics.h"
 #include "video/GlFixture.h"
 
@@ -257,6 +259,55 @@ TEST_F(BatchingTest, GlErrorIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(frame().at(15, 15), (Rgba{255, 0, 0, 255}));
 }
 
+// A record destroyed after its draws were queued is never read by the flush: on the GL thread its draws
+// are dropped at once, on another thread the deletion waits until the frame is drawn. Run under the
+// address checker, a read of the freed record fails the test.
+TEST_F(BatchingTest, DestroyingARecordMidFrameDropsItsQueuedDraws) {
+    struct Case {
+        const char* name;
+        bool upload;
+        bool failedUpload;
+        bool otherThread;
+    };
+    const Case cases[] = {
+        {"uploaded, GL thread", true, false, false},
+        {"never uploaded, GL thread", false, false, false},
+        {"failed upload, GL thread", false, true, false},
+        {"uploaded, other thread", true, false, true},
+        {"never uploaded, other thread", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TexturePtr victim = makeRecord(8, 8, kPixelRGBA8888, std::vector<uint8_t>(8 * 8 * 4, 0xFF));
+        if (c.upload) {
+            ASSERT_EQ(makeTexture(victim.get()), 1);
+        }
+        if (c.failedUpload) {
+            victim->length = 4;  // too few pixels for 8 x 8
+            ASSERT_EQ(makeTexture(victim.get()), 0);
+        }
+        const GLuint name = victim->colorTexture;
+        beginFrame();
+        image(victim.get(), 0);
+        image(b_.get(), 20);
+        image(victim.get(), 40);
+        if (c.otherThread) {
+            std::thread([&] { victim.reset(); }).join();
+        } else {
+            victim.reset();
+        }
+        EXPECT_EQ(endFrame(), 1);
+        EXPECT_EQ(frame().at(24, 14), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(frame().at(4, 14), (Rgba{0, 0, 0, 255}));
+        EXPECT_EQ(frame().at(44, 14), (Rgba{0, 0, 0, 255}));
+        if (name != 0) {
+            EXPECT_FALSE(glIsTexture(name));
+        }
+        EXPECT_EQ(getQueuedCommandCount(), 0);
+    }
+}
+
+// Deleting only the GL texture of a record that stays alive keeps the record's other draws harmless.
 TEST_F(BatchingTest, DeletingATextureMidFrameDropsItsQueuedDraws) {
     beginFrame();
     image(a_.get(), 0);

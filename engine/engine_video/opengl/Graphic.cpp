@@ -2,8 +2,7 @@
 
 #include <GLES/gl.h>
 
-#include <algorithm>
-
+#include "engine_util/RectUtil.h"
 #include "engine_util/TextureData.h"
 #include "engine_video/opengl/EGLWindow.h"
 #include "engine_video/opengl/gles_graphics.h"
@@ -120,16 +119,9 @@ void Graphic::setClip(float x, float y, float w, float h) {
 }
 
 void Graphic::clipRect(float x, float y, float w, float h) {
-    const int64_t left = truncateToInt(std::max(x, clip_.x));
-    const int64_t top = truncateToInt(std::max(y, clip_.y));
-    const int64_t right = truncateToInt(std::min(x + w, clip_.x + clip_.width));
-    const int64_t bottom = truncateToInt(std::min(y + h, clip_.y + clip_.height));
-    ClipRect result;
-    result.x = static_cast<float>(left);
-    result.y = static_cast<float>(top);
-    result.width = static_cast<float>(std::max<int64_t>(right - left, 0));
-    result.height = static_cast<float>(std::max<int64_t>(bottom - top, 0));
-    storeAndQueueClip(result);
+    RectF snapped;
+    intersectRectSnapped({x, y, w, h}, {clip_.x, clip_.y, clip_.width, clip_.height}, snapped);
+    storeAndQueueClip({snapped.x, snapped.y, snapped.width, snapped.height, 0});
 }
 
 void Graphic::restoreClip() {

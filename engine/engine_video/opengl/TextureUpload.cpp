@@ -44,6 +44,13 @@ struct GlThreadState {
     std::thread::id glThread;
     bool known = false;
     std::vector<uint32_t> deferred;
+    std::vector<TextureData*> deferredRecords;
+
+    // At exit nothing draws any more: the records left are deleted without the uploader.
+    ~GlThreadState() {
+        setTextureUploader(nullptr);
+        for (TextureData* record : deferredRecords) delete record;
+    }
 };
 
 GlThreadState& glThreadState() {
@@ -87,6 +94,16 @@ void deleteDeferredTextureNames() {
         names.swap(s.deferred);
     }
     for (uint32_t name : names) uploader().deleteTextureName(name);
+}
+
+void deleteDeferredTextureRecords() {
+    std::vector<TextureData*> records;
+    {
+        GlThreadState& s = glThreadState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        records.swap(s.deferredRecords);
+    }
+    for (TextureData* record : records) delete record;
 }
 
 int makeTexture(TextureData* record) {
@@ -204,6 +221,23 @@ bool GlTextureUploader::hasCompressedFormat(uint32_t internalFormat) {
         if (static_cast<uint32_t>(f) == internalFormat) return true;
     }
     return false;
+}
+
+GlTextureUploader::~GlTextureUploader() {
+    if (getTextureUploader() == this) setTextureUploader(nullptr);
+}
+
+void GlTextureUploader::forgetRecord(const TextureData* record) {
+    if (onGlThread()) dropQueuedDrawsOfRecord(record);
+}
+
+bool GlTextureUploader::deferRecordDeletion(TextureData* record) {
+    if (onGlThread()) return false;
+    GlThreadState& s = glThreadState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.known) return false;
+    s.deferredRecords.push_back(record);
+    return true;
 }
 
 void GlTextureUploader::deleteTextureName(uint32_t name) {

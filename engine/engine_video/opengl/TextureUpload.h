@@ -15,12 +15,18 @@ void TexSubImage2D(TextureData* record);
 // The renderer's implementation of the record's upload interface; InitGraphics installs it.
 class GlTextureUploader : public TextureUploader {
 public:
+    ~GlTextureUploader() override;
     bool makeTexture(TextureData& record) override;
     bool makeLevelTexture(TextureData& record, const TextureLevelChain& chain) override;
     bool hasCompressedFormat(uint32_t internalFormat) override;
     // Queued draws of a texture that is deleted mid-frame are dropped, so the flush never reads a
     // record that its owner is about to free. A call from another thread is deferred to the next flush.
     void deleteTextureName(uint32_t name) override;
+    // On the GL thread: drops the queued draws of a record that is being destroyed.
+    void forgetRecord(const TextureData* record) override;
+    // Off the GL thread a record may still be drawn by the frame in progress: it is kept until the
+    // flush has drawn it and deleted then.
+    bool deferRecordDeletion(TextureData* record) override;
 };
 
 // Installs the uploader and takes the calling thread as the GL thread.
@@ -29,3 +35,5 @@ void installGlTextureUploader();
 bool onGlThread();
 // Deletes names whose deletion was asked for on other threads (called by the flush).
 void deleteDeferredTextureNames();
+// Deletes records whose deletion was asked for on other threads (called after the flush).
+void deleteDeferredTextureRecords();

@@ -406,13 +406,6 @@ bool continuesBatch(const RenderCommand& a, const RenderCommand& b) {
 
 }  // namespace
 
-int truncateToInt(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483647.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int>(value);
-}
-
 BlendPair blendModePair(int kind) {
     switch (kind) {
         case 1:
@@ -496,6 +489,7 @@ void freeRenderBuffers() {
     r.quads = 0;
     r.batchTexture = nullptr;
     r.blendQueued = false;
+    deleteDeferredTextureRecords();
 }
 
 void clearScreen(int flag) {
@@ -561,6 +555,8 @@ void flushRenderCommands() {
     r.count = 0;
     discardGlErrors();
     deleteDeferredTextureNames();
+    // Records deleted on other threads during the frame are no longer drawn.
+    deleteDeferredTextureRecords();
 }
 
 void setTextureLinearFilter(bool on) {
@@ -628,4 +624,17 @@ void dropQueuedDrawsOfTexture(uint32_t name) {
             c.texture = nullptr;
         }
     }
+}
+
+void dropQueuedDrawsOfRecord(const TextureData* record) {
+    Renderer& r = renderer();
+    RenderCommand* list = r.commands.get();
+    for (int i = 0; i < r.count; ++i) {
+        RenderCommand& c = list[i];
+        if (c.kind == kRenderImage && c.texture == record) {
+            c.kind = kRenderNothing;
+            c.texture = nullptr;
+        }
+    }
+    if (r.batchTexture == record) r.batchTexture = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine_util/FloatToInt.h"
+
 struct TextureData;
 
 enum RenderKind : int32_t {
@@ -40,9 +42,6 @@ struct BlendPair {
     uint32_t destination;
 };
 
-// Truncates toward zero like a cast, saturating at the int range; NaN gives 0.
-int truncateToInt(float value);
-
 // The GL factor pair of a blend kind (0 and unknown kinds: ONE, ONE_MINUS_SRC_ALPHA).
 BlendPair blendModePair(int kind);
 
@@ -73,6 +72,8 @@ bool rendererDebugClient();
 
 // Turns queued draws of the GL texture name into no-ops (its record is going away mid-frame).
 void dropQueuedDrawsOfTexture(uint32_t name);
+// Turns queued draws of the record into no-ops without reading it (it is being destroyed).
+void dropQueuedDrawsOfRecord(const TextureData* record);
 
 // Draw-call statistics; counted while the debug-client switch is on.
 int getDrawCallCount();

@@ -1,42 +1,13 @@
 #include "video/GlFixture.h"
 
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <ostream>
 
 #include "engine_util/CanvasScale.h"
-#include "engine_util/PlatformServices.h"
 #include "engine_video/opengl/TextureUpload.h"
 #include "engine_video/opengl/gles_graphics.h"
 
 namespace {
-
-struct CapturedLog {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    bool active = false;
-};
-
-CapturedLog& capturedLog() {
-    static CapturedLog log;
-    return log;
-}
-
-class CapturingServices : public PlatformServices {
-public:
-    void log(const char* text) override {
-        CapturedLog& c = capturedLog();
-        std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.active) c.lines.emplace_back(text);
-    }
-    bool wantsLog() const override { return true; }
-};
-
-void installCapturingServicesOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { installPlatformServices(std::make_unique<CapturingServices>()); });
-}
 
 // Kept until the process ends: unloading the GL driver before exit would hide its allocations'
 // origin from the leak checker, and its suppressions name the driver's libraries.
@@ -48,7 +19,7 @@ std::unique_ptr<GlSurface>& sharedSurface() {
 void destroyRecord(TextureData* record) {
     if (!record) return;
     destroyTextureData(*record);
-    delete record;
+    deleteTextureRecord(record);
 }
 
 }  // namespace
@@ -68,56 +39,12 @@ Rgba Frame::at(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-LogCapture::LogCapture() {
-    installCapturingServicesOnce();
-    CapturedLog& c = capturedLog();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.lines.clear();
-    c.active = true;
-}
-
-LogCapture::~LogCapture() {
-    CapturedLog& c = capturedLog();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    c.active = false;
-    c.lines.clear();
-}
-
-std::vector<std::string> LogCapture::lines() const {
-    CapturedLog& c = capturedLog();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    return c.lines;
-}
-
-bool LogCapture::contains(const std::string& fragment) const {
-    for (const std::string& line : lines()) {
-        if (line.find(fragment) != std::string::npos) return true;
-    }
-    return false;
-}
-
-unsigned LogCapture::glError(const std::string& file, const std::string& operation) const {
-    for (const std::string& line : lines()) {
-        unsigned code = 0;
-        char fileText[128] = {}, operationText[64] = {};
-        int lineNumber = 0;
-        int consumed = 0;
-        if (std::sscanf(line.c_str(), "OpenGL error 0x%4X in %127s %63s %d%n", &code, fileText, operationText,
-                        &lineNumber, &consumed) == 4 &&
-            line.compare(0, 15, "OpenGL error 0x") == 0 && line.size() == static_cast<size_t>(consumed) + 1 &&
-            line.back() == '\n' && file == fileText && operation == operationText && lineNumber > 0) {
-            return code;
-        }
-    }
-    return 0;
-}
-
 GlSurface* GlTest::surface() {
     return sharedSurface().get();
 }
 
 void GlTest::SetUp() {
-    installCapturingServicesOnce();
+    LogCapture::install();
     auto& s = sharedSurface();
     if (!s) {
         std::string error;

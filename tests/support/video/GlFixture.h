@@ -1,5 +1,5 @@
-// A process-wide headless OpenGL ES 1.1 surface for tests, with pixel read-back and capture of the
-// engine's platform log.
+// A process-wide headless OpenGL ES 1.1 surface for tests, with pixel read-back; the engine's platform log
+// goes to the shared log capture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_util/TextureData.h"
+#include "log/LogCapture.h"
 #include "platform/GlSurface.h"
 
 class EGLWindow;
@@ -28,18 +29,6 @@ struct Frame {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     Rgba at(int x, int y) const;
-};
-
-// Collects every platformLog text while installed (process-wide, thread-safe).
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> lines() const;
-    bool contains(const std::string& fragment) const;
-    // The code of the first line "OpenGL error 0x%04X in <file> <operation> <line>\n" with that file and
-    // operation, or 0 when there is none.
-    unsigned glError(const std::string& file, const std::string& operation) const;
 };
 
 // Surface of kWidth x kHeight shared by the test program; made current in SetUp. The renderer is
