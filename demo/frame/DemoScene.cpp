@@ -138,4 +138,7 @@ void DemoScene::render() {
     g.drawImage(s, nullptr, nullptr, 260, 250, 0, 5, 260, 250, 260, 250, 0.75f, 0.75f, 0, 60);
     const SourceRect quarter{32, 32, 32, 32};
     g.drawImage(s, &quarter, nullptr, 0, 0, 0, 0, 380, 250, 380, 250, 1.5f, 1.5f, 0, 0);
+
+    // A 2 x 2 tile map, and below it the running animation and its second frame.
+    resources_.draw(g, 440, 244);
 }

@@ -1,8 +1,10 @@
-// The demo frame: shapes, clipping, textured sprites with flips, turns and scales, and the blend kinds.
+// The demo frame: shapes, clipping, textured sprites with flips, turns and scales, the blend kinds, and
+// a tile map and a two-frame animation drawn through the resource excerpts.
 #pragma once
 
 #include <memory>
 
+#include "DemoResources.h"
 #include "engine_util/TextureData.h"
 #include "engine_video/opengl/RenderHandler.h"
 
@@ -13,11 +15,12 @@ public:
     explicit DemoScene(EGLWindow& window);
     ~DemoScene() override;
     // False when the sprite textures could not be made.
-    bool ready() const { return sprite_ != nullptr && glow_ != nullptr; }
+    bool ready() const { return sprite_ != nullptr && glow_ != nullptr && resources_.ready(); }
     void render() override;
 
 private:
     EGLWindow& window_;
     std::unique_ptr<TextureData> sprite_;
     std::unique_ptr<TextureData> glow_;
+    DemoResources resources_;
 };
