@@ -372,3 +372,53 @@ TEST_F(AnimationTest, DamagedFilesEndQuickly) {
     empty.load(negativeIn, nullptr);
     EXPECT_EQ(empty.frameCount(), 0);
 }
+
+TEST_F(AnimationTest, ClearingTheManagerLeavesUseCountsOfDeletedAnimationsAlone) {
+    // 601 holds a piece of 602 and 602 one of 601: whichever goes first, the other's pieces must not
+    // touch it (checked by the address sanitizer).
+    auto pair = [](int64_t id, int64_t other) {
+        Dt1Anim anim;
+        anim.id = id;
+        Dt1Frame f;
+        f.scaleX = f.scaleY = 100;
+        f.excerpts = {testres::animPiece(AnimRecord{0, 0, other}),
+                      testres::imagePiece(piece(kPlainImage, 0, 0))};
+        anim.frames = {f};
+        return anim;
+    };
+    writeAnims({pair(601, 602), pair(602, 601)});
+    ResourceManager* manager = ResourceManager::getInstance();
+    auto* first = static_cast<AnimObject*>(manager->getResource(601));
+    auto* second = static_cast<AnimObject*>(manager->getResource(602));
+    ASSERT_TRUE(first && second);
+    for (AnimObject* anim : {first, second}) {
+        auto* nested = dynamic_cast<AnimExcerpt*>(anim->getFrame(0)->excerpts()[0].get());
+        ASSERT_NE(nested, nullptr);
+        EXPECT_NE(nested->getResource(), nullptr);
+    }
+    EXPECT_EQ(first->useCount(), 1);
+    EXPECT_EQ(second->useCount(), 1);
+    ResourceManager::destroyInstance();
+    EXPECT_FALSE(ResExcerpt::resourcesTearingDown());
+    // A fresh manager loads them again.
+    EXPECT_NE(ResourceManager::getInstance()->getResource(602), nullptr);
+}
+
+TEST_F(AnimationTest, ExcerptOfAnUnregisteredFileKeepsItsResourceWithTheManager) {
+    Dt1Anim anim = twoFrames(700);
+    writeAssets({}, {{"anim/free.dt1", testres::makeDt1(anim)},
+                     {"img/free.dt0", testres::makeDt0(701, {}, solidPng(4, 4, 1, 2, 3))}});
+    ResourceManager* manager = ResourceManager::getInstance();
+    auto e = manager->createAnimExcerpt(resDir.c_str(), "anim/free.dt1");
+    auto image = manager->createImageExcerpt(resDir.c_str(), "img/free.dt0");
+    ASSERT_TRUE(e && image);
+    EXPECT_EQ(e->animation(), manager->getAnimById(700));
+    EXPECT_EQ(image->image(), manager->getImageById(701));
+    manager->gc();
+    EXPECT_NE(manager->getAnimById(700), nullptr);
+    // The same name gives the kept object again.
+    auto again = manager->createAnimExcerpt(resDir.c_str(), "anim/free.dt1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->animation(), e->animation());
+    EXPECT_EQ(e->animation()->useCount(), 2);
+}
