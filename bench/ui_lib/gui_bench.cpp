@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine_video/opengl/Graphic.h"
+#include "engine_video/opengl/gles_graphics.h"
 #include "gui/gui.h"
+#include "gui/uigraphics.h"
 #include "gui/uiinput.h"
 #include "gui/widgets/container.h"
+#include "platform/GlSurface.h"
 #include "support/gui/gui_harness.h"
 #include "support/gui/probe_widget.h"
 #include "support/gui/recording_graphics.h"
@@ -124,6 +128,35 @@ void BM_FindLastLeafById(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(tree.top.findWidgetById("deep9"));
 }
 BENCHMARK(BM_FindLastLeafById);
+
+// The same draw through the real backend into the renderer's command list on a headless GL surface;
+// the flush that draws the list is left out of the time.
+void BM_DrawThroughUiGraphics(benchmark::State& state) {
+    std::string error;
+    auto surface = createHeadlessGlSurface(1000, 800, &error);
+    if (!surface || !surface->makeCurrent()) {
+        state.SkipWithError(("no headless OpenGL ES 1.1: " + error).c_str());
+        return;
+    }
+    InitGraphics(1000, 800, 1);
+    Tree tree;
+    Graphic graphic(nullptr);
+    graphic.setClip(0, 0, 1000, 800);
+    gui::UiGraphics ui(&graphic);
+    tree.gui.setGraphics(&ui);
+    int64_t commands = 0;
+    for (auto _ : state) {
+        tree.gui.draw();
+        state.PauseTiming();
+        commands += getQueuedCommandCount();
+        flushRenderCommands();
+        state.ResumeTiming();
+    }
+    state.counters["commands_per_draw"] =
+        static_cast<double>(commands) / static_cast<double>(state.iterations());
+    tree.gui.setGraphics(&tree.harness.graphics);
+}
+BENCHMARK(BM_DrawThroughUiGraphics);
 
 }  // namespace
 

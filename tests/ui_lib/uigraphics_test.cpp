@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine_res/AnimExcerpt.h"
 #include "engine_res/GameImage.h"
+#include "engine_res/ImageExcerpt.h"
 #include "engine_video/opengl/Graphic.h"
 #include "engine_video/opengl/gles_graphics.h"
 #include "gui/exception.h"
@@ -219,23 +222,82 @@ TEST_F(UiGraphicsTest, BeginDrawStartsFromTheFacadeClipWhateverWasLeft) {
     EXPECT_EQ(ui.getClipDepth(), 0u);
 }
 
-TEST_F(UiGraphicsTest, GameImagesAreCutToTheClipArea) {
+// A 32 x 32 opaque image uploaded on the test's GL context.
+std::unique_ptr<GameImage> uploadedImage() {
     auto record = std::make_unique<TextureData>();
     record->imageWidth = record->textureWidth = 32;
     record->imageHeight = record->textureHeight = 32;
-    GameImage image("atlas", std::move(record));
+    record->hasAlpha = 1;
+    auto pixels = std::make_unique<uint8_t[]>(32 * 32 * 4);
+    std::fill(pixels.get(), pixels.get() + 32 * 32 * 4, uint8_t{255});
+    record->setPixels(std::move(pixels), 32 * 32 * 4);
+    return std::make_unique<GameImage>("picture", std::move(record));
+}
+
+TEST_F(UiGraphicsTest, GameImagesAreCutToTheClipArea) {
+    auto image = uploadedImage();
+    ASSERT_TRUE(image->textureMade());
     const ImageRegion region{64, 0, 40, 20, 0};
     ui._beginDraw();
     ui.pushClipArea(Rectangle(100, 100, 50, 50));
-    ui.drawGameImage(&image, &region, nullptr, 80, 120, ui.isClipped(), 3);  // left 20 and bottom cut
-    ui.drawGameImage(&image, &region, nullptr, 200, 120, true, 3);           // outside
-    ui.drawGameImage(&image, &region, nullptr, 0, 0, false, 3);              // unclipped
-    ui.drawGameImage(&image, nullptr, nullptr, 0, 0, false, 3);              // no region
+    ui.drawGameImage(image.get(), &region, nullptr, 80, 120, ui.isClipped(), 3);  // left 20 and bottom cut
+    ui.drawGameImage(image.get(), &region, nullptr, 200, 120, true, 3);           // outside
+    ui.drawGameImage(image.get(), &region, nullptr, 0, 0, false, 3);              // unclipped
+    ui.drawGameImage(image.get(), nullptr, nullptr, 0, 0, false, 3);              // no region
     ui.popClipArea();
     ui._endDraw();
     EXPECT_THAT(shapes(), ElementsAre("image 100,120 src 84,0,20,20", "image 0,0 src 64,0,40,20"));
     endFrame();  // the queued draws use the image's record
     beginFrame();
+}
+
+TEST_F(UiGraphicsTest, ImagesDrawTheirVisiblePartMirroredByTheirFlip) {
+    auto picture = uploadedImage();
+    ImageExcerpt excerpt;
+    excerpt.bindResource(picture.get());
+    test::FakeImage image("picture.png", 32, 32);
+    image.setExcerpt(&excerpt);
+    ui._beginDraw();
+    ui.pushClipArea(Rectangle(50, 50, 100, 100));
+    ui.drawImage(&image, -10, 0);  // the left 10 columns fall outside
+    image.setTag(1);
+    ui.drawImage(&image, -10, 0);
+    // A region keeps the excerpt's flip: the visible 10 x 10 is mirrored inside the 32 wide source.
+    ui.drawImageRegion(&image, 4, 4, 90, 90, 16, 16, 1, 1, 0, nullptr);
+    ui.drawImage(&image, 200, 0);  // outside: nothing
+    ui.popClipArea();
+    ui._endDraw();
+    EXPECT_THAT(shapes(), ElementsAre("image 50,50 src 10,0,22,32", "image 50,50 src 0,0,22,32",
+                                      "image 140,140 src 18,4,10,10"));
+    EXPECT_EQ(excerpt.getFlip(), 'h');
+    endFrame();
+    beginFrame();
+}
+
+TEST_F(UiGraphicsTest, ClippedAnimationsDrawUnderTheClipAreaAndRestoreTheFacadeClip) {
+    AnimExcerpt animation;
+    test::FakeImage image("walk.dt1", 16, 16);
+    image.setExcerpt(&animation);
+    graphic.setClip(0, 0, 200, 200);
+    ui._beginDraw();
+    ui.pushClipArea(Rectangle(10, 20, 30, 40));
+    const ViewFactors twice{2, 2, 0, 0};
+    ui.drawAnimation(&image, 5, 5, false, &twice);
+    ui.drawAnimationInRect(&image, 5, 5, false, nullptr, 0, 0, 1, 1);
+    ui.drawAnimation(&image, 5, 5, true, nullptr);  // unclipped: the facade clip stays
+    ui.popClipArea();
+    ui._endDraw();
+    std::vector<std::string> clips;
+    for (int i = first; i < getQueuedCommandCount(); ++i) {
+        const RenderCommand& c = *getQueuedCommand(i);
+        if (c.kind != kRenderClip) continue;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g,%g,%g,%g", c.x, c.y, c.srcWidth, c.srcHeight);
+        clips.emplace_back(buffer);
+    }
+    EXPECT_THAT(clips,
+                ElementsAre("0,0,200,200", "20,40,60,80", "0,0,200,200", "10,20,30,40", "0,0,200,200"));
+    EXPECT_EQ(graphic.getClip().width, 200);
 }
 
 // An opaque top with a panel whose child reaches past the panel: the child is cut at the panel's edges.

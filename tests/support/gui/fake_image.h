@@ -6,7 +6,7 @@
 
 namespace gui::test {
 
-// An image without an engine source: a name, a size and an area, the tag stored as given.
+// A GUI image over an optional engine excerpt: a name, a size and an area, the tag stored as given.
 class FakeImage : public Image {
 public:
     FakeImage(std::string name, int width, int height);
@@ -30,7 +30,9 @@ public:
     void setAreaHeight(int height) override { area_.height = static_cast<float>(height); }
     void setArea(const Rectangle& area) override { area_ = area; }
     Rectangle& area() override { return area_; }
-    ResExcerpt* excerpt() override { return nullptr; }
+    ResExcerpt* excerpt() override { return excerpt_; }
+    // The engine excerpt the image stands for (not owned).
+    void setExcerpt(ResExcerpt* excerpt) { excerpt_ = excerpt; }
 
 private:
     std::string name_;
@@ -38,6 +40,7 @@ private:
     int height_;
     Rectangle area_;
     int64_t tag_ = 0;
+    ResExcerpt* excerpt_ = nullptr;
 };
 
 }  // namespace gui::test

@@ -5,7 +5,9 @@
 #include "engine_video/opengl/Graphic.h"
 #include "gui/graphics.h"
 
+class AnimExcerpt;
 class GameImage;
+class ImageExcerpt;
 struct ImageRegion;
 
 namespace gui {
@@ -68,6 +70,13 @@ private:
     void updateClipEmpty();
     // Checks shared by the image and animation draws; false when nothing is to be drawn.
     bool mayDrawImage(Image* image);
+    // The part of an image excerpt's source region that falls in the clip area, drawn there.
+    void drawExcerptRegion(ImageExcerpt* excerpt, int srcX, int srcY, int dstX, int dstY, int width,
+                           int height, const ViewFactors* factors);
+    // An animation anchored at (x, y) plus the clip offsets; unclipped ones only when the anchor lies
+    // strictly inside within (when given), clipped ones under the facade clip of the clip area.
+    void drawAnimationAt(AnimExcerpt* animation, int x, int y, bool unclipped, const ViewFactors* factors,
+                         const Rectangle* within);
     // Clip-area cut and draw of a rectangle outline or fill.
     void drawClippedRectangle(const Rectangle& rectangle, const ViewFactors* factors, bool filled);
 

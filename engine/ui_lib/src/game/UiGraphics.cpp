@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine_res/AnimExcerpt.h"
 #include "engine_res/GameImage.h"
+#include "engine_res/ImageExcerpt.h"
 #include "engine_res/ImageRegion.h"
 #include "gui/exception.h"
 #include "gui/font.h"
@@ -147,26 +149,101 @@ bool UiGraphics::mayDrawImage(Image* image) {
     return image->excerpt() != nullptr;
 }
 
-// Images and animations are drawn by their engine excerpts, which the GUI images wrap; until the
-// excerpt types join, these draws make their checks and draw nothing.
+namespace {
+
+// The excerpt's angle and scale follow the draw only where it asks for other than the neutral values.
+void applyAngleAndScale(ImageExcerpt* excerpt, float scaleX, float scaleY, float angle) {
+    if (angle != 0) excerpt->setAngle(angle);
+    if (scaleX != 1 || scaleY != 1) excerpt->setScale(scaleX, scaleY);
+}
+
+int flipOfTag(int tag) {
+    switch (tag) {
+        case 3:
+            return '~';
+        case 2:
+            return 'v';
+        case 1:
+            return 'h';
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void UiGraphics::drawExcerptRegion(ImageExcerpt* excerpt, int srcX, int srcY, int dstX, int dstY, int width,
+                                   int height, const ViewFactors* factors) {
+    ClippedRegion part;
+    if (!clipImageRegion(clipStack_.back(), static_cast<float>(srcX), static_cast<float>(srcY),
+                         static_cast<float>(dstX), static_cast<float>(dstY), static_cast<float>(width),
+                         static_cast<float>(height), static_cast<char>(excerpt->getFlip()),
+                         static_cast<float>(excerpt->getWidth()), static_cast<float>(excerpt->getHeight()),
+                         part))
+        return;
+    const ImageRegion source{part.source.x, part.source.y, part.source.width, part.source.height, 0};
+    excerpt->drawInRect(graphic_, &source, viewOf(factors), part.destination.x, part.destination.y);
+}
+
 void UiGraphics::drawImageRegion(Image* image, int srcX, int srcY, int dstX, int dstY, int width, int height,
                                  float scaleX, float scaleY, float angle, const ViewFactors* factors) {
     if (image == nullptr || clipEmpty_) return;
     if (clipStack_.empty()) throw Exception(kEmptyStack, "?", kFile, __LINE__);
+    auto* excerpt = dynamic_cast<ImageExcerpt*>(image->excerpt());
+    if (excerpt == nullptr) return;
+    applyAngleAndScale(excerpt, scaleX, scaleY, angle);
+    drawExcerptRegion(excerpt, srcX, srcY, dstX, dstY, width, height, factors);
 }
 
 void UiGraphics::drawImage(Image* image, int dstX, int dstY, const ViewFactors* factors, float scaleX,
                            float scaleY, float angle) {
     if (!mayDrawImage(image)) return;
+    auto* excerpt = dynamic_cast<ImageExcerpt*>(image->excerpt());
+    if (excerpt == nullptr) {
+        drawAnimation(image, dstX, dstY, true, factors);
+        return;
+    }
+    applyAngleAndScale(excerpt, scaleX, scaleY, angle);
+    excerpt->setFlip(flipOfTag(image->tag()));
+    drawExcerptRegion(excerpt, 0, 0, dstX, dstY, image->width(), image->height(), factors);
+}
+
+void UiGraphics::drawAnimationAt(AnimExcerpt* animation, int x, int y, bool unclipped,
+                                 const ViewFactors* factors, const Rectangle* within) {
+    const ClipRectangle& top = clipStack_.back();
+    const int ax = x + static_cast<int>(top.xOffset);
+    const int ay = y + static_cast<int>(top.yOffset);
+    const float fx = static_cast<float>(ax);
+    const float fy = static_cast<float>(ay);
+    if (unclipped) {
+        if (within != nullptr && !(within->x < fx && fx < within->x + within->width && within->y < fy &&
+                                   fy < within->y + within->height))
+            return;
+        animation->draw(graphic_, 0, viewOf(factors), fx, fy, 1, 1, 0);
+        return;
+    }
+    // The animation draws as a whole: the facade's clip is switched to the clip area around it.
+    const ClipRect saved = graphic_->getClip();
+    Rectangle area = top;
+    transformRectangle(factors, area);
+    graphic_->setClip(area.x, area.y, area.width, area.height);
+    animation->draw(graphic_, 0, viewOf(factors), fx, fy, 1, 1, 0);
+    graphic_->setClip(saved.x, saved.y, saved.width, saved.height);
 }
 
 void UiGraphics::drawAnimation(Image* image, int x, int y, bool unclipped, const ViewFactors* factors) {
     if (!mayDrawImage(image)) return;
+    if (auto* animation = dynamic_cast<AnimExcerpt*>(image->excerpt()))
+        drawAnimationAt(animation, x, y, unclipped, factors, nullptr);
 }
 
 void UiGraphics::drawAnimationInRect(Image* image, int x, int y, bool unclipped, const ViewFactors* factors,
                                      int rx, int ry, int rw, int rh) {
     if (!mayDrawImage(image)) return;
+    const Rectangle within(static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(rw),
+                           static_cast<float>(rh));
+    if (auto* animation = dynamic_cast<AnimExcerpt*>(image->excerpt()))
+        drawAnimationAt(animation, x, y, unclipped, factors, &within);
 }
 
 void UiGraphics::drawPoint(int x, int y, const ViewFactors* factors) {
@@ -266,30 +343,28 @@ void UiGraphics::drawGameImage(GameImage* image, const ImageRegion* region, cons
                                bool clipped, int blendKind) {
     if (region == nullptr || image == nullptr) return;
     const float s = 1 / getGlobalUiScale();
-    SourceRect source{region->x, region->y, region->width, region->height};
-    float drawX = static_cast<float>(x);
-    float drawY = static_cast<float>(y);
+    ImageRegion drawn = *region;
+    int drawX = x;
+    int drawY = y;
     if (clipped && !clipStack_.empty()) {
         const ClipRectangle& top = clipStack_.back();
         const int cx = static_cast<int>(top.x);
         const int cy = static_cast<int>(top.y);
-        const int cw = static_cast<int>(top.width);
-        const int ch = static_cast<int>(top.height);
         const int w = static_cast<int>(s * region->width);
         const int h = static_cast<int>(s * region->height);
         const int ix = std::max(x, cx);
         const int iy = std::max(y, cy);
-        const int iw = std::min(x + w, cx + cw) - ix;
-        const int ih = std::min(y + h, cy + ch) - iy;
+        const int iw = std::min(x + w, cx + static_cast<int>(top.width)) - ix;
+        const int ih = std::min(y + h, cy + static_cast<int>(top.height)) - iy;
         if (iw <= 0 || ih <= 0) return;
-        source = {region->x + static_cast<float>(ix - x) / s, region->y + static_cast<float>(iy - y) / s,
-                  static_cast<float>(iw) / s, static_cast<float>(ih) / s};
-        drawX = static_cast<float>(ix);
-        drawY = static_cast<float>(iy);
+        drawn = {region->x + static_cast<float>(ix - x) / s, region->y + static_cast<float>(iy - y) / s,
+                 static_cast<float>(iw) / s, static_cast<float>(ih) / s, 0};
+        drawX = ix;
+        drawY = iy;
     }
-    image->makeTexture();
-    graphic_->drawImage(image->textureData(), &source, view, 0, 0, 0, blendKind, drawX, drawY, 0, 0, s, s, 0,
-                        0);
+    const float fx = static_cast<float>(drawX);
+    const float fy = static_cast<float>(drawY);
+    image->drawRegion(graphic_, &drawn, view, drawX, drawY, 0, blendKind, fx, fy, fx, fy, s, s, 0, 0);
 }
 
 }  // namespace gui
