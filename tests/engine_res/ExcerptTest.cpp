@@ -321,3 +321,31 @@ TEST_F(ExcerptTest, AnimatedTileStepsThroughEightFramesOnTheClock) {
     unbound.setImageId(999);
     EXPECT_EQ(unbound.update(), 0);
 }
+
+TEST_F(ExcerptTest, ImageDrawsItsFramesAndNothingWithoutATexture) {
+    writeAssets();
+    auto* image = static_cast<GameImage*>(ResourceManager::getInstance()->getResource(kFramedImage));
+    ASSERT_NE(image, nullptr);
+    Graphic graphic(nullptr);
+    image->drawFrame(&graphic, 1, nullptr, 0, 0, 0, 0, 3, 4, 3, 4, 1, 1, 0, 0);
+    image->draw(&graphic, nullptr, 0, 0, 0, 0, 3, 4, 3, 4, 1, 1, 0, 0);
+    image->drawFrame(&graphic, 5, nullptr, 0, 0, 0, 0, 3, 4, 3, 4, 1, 1, 0, 0);  // no such frame
+    auto images = takeImageCommands();
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_FLOAT_EQ(images[0].srcX, 2);
+    EXPECT_FLOAT_EQ(images[0].srcWidth, 2);
+    EXPECT_FLOAT_EQ(images[0].srcHeight, 4);
+    EXPECT_FLOAT_EQ(images[1].srcWidth, 4);  // the whole image
+    EXPECT_FLOAT_EQ(images[2].srcWidth, 4);
+    EXPECT_FLOAT_EQ(images[0].x, 3);
+    EXPECT_FLOAT_EQ(images[0].y, 4);
+
+    // A failed upload leaves the image without a record: it draws nothing.
+    ResourceManager::getInstance()->gc();
+    uploader.failUploads = true;
+    image = static_cast<GameImage*>(ResourceManager::getInstance()->getResource(kPlainImage));
+    ASSERT_NE(image, nullptr);
+    image->draw(&graphic, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+    EXPECT_TRUE(takeImageCommands().empty());
+    uploader.failUploads = false;
+}

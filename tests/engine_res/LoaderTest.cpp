@@ -122,6 +122,10 @@ protected:
         for (int i = 1; i <= 4; ++i) {
             files.emplace_back("img/free" + std::to_string(i) + ".dt0", imageDt0(500 + i, uint8_t(i)));
         }
+        testres::Dt1Anim anim;
+        anim.id = 900;
+        files.emplace_back("anim/free.dt1", testres::makeDt1(anim));
+        files.emplace_back("map/free.dt2", testres::makeDt2(testres::Dt2Map{}));
         writeAssets({}, files);
     }
 };
@@ -134,7 +138,9 @@ TEST_F(LoaderTest, GroupsReportStartProgressAndDoneInOrder) {
         loader.addRequest(group(7, {}));
         loader.addRequest(group(8, {"img/framed.dt0", "img/free1.dt0", "img/none.dt0"}));
         loader.addRequest(group(9, {"img/plain.dt0", "img/free2.dt0"}, 0));
-        ASSERT_TRUE(handler.waitDone(3));
+        // An animation is loaded by name; a map is never loaded by the loader.
+        loader.addRequest(group(10, {"anim/free.dt1", "map/free.dt2"}));
+        ASSERT_TRUE(handler.waitDone(4));
     }
     const std::vector<Seen> expected = {
         {1, 7, 0, 0, {}},
@@ -148,6 +154,10 @@ TEST_F(LoaderTest, GroupsReportStartProgressAndDoneInOrder) {
         {3, 9, 1, 2, {}},
         {3, 9, 2, 2, {}},
         {2, 9, 0, 0, {}},  // no report: no ids
+        {1, 10, 0, 0, {}},
+        {3, 10, 1, 2, {}},
+        {3, 10, 2, 2, {}},
+        {2, 10, 0, 0, {900, 0}},
     };
     EXPECT_EQ(handler.seen(), expected);
     EXPECT_FALSE(isLoaderLoading());
