@@ -131,6 +131,31 @@ TEST_F(GuiTest, ModalFocusGainedExitsAndReleasedReenters) {
     EXPECT_THAT(probe.log(), ElementsAre("entered a"));
 }
 
+TEST_F(GuiTest, ModalMouseInputFocusTakesEveryPointerEvent) {
+    auto popup = box("popup", Rectangle(100, 100, 100, 100));
+    auto other = box("other", Rectangle(400, 100, 50, 50));
+    popup->requestModalMouseInputFocus();
+    gui.logic();
+    press(410, 110);  // over other: the popup is the source
+    release(410, 110);
+    EXPECT_THAT(probe.log(), ElementsAre("pressed popup", "released popup", "clicked popup"));
+    EXPECT_EQ(probe.entries()[0].x, 310) << "relative to the popup";
+    probe.clear();
+    move(420, 120);  // outside the popup: nothing is entered
+    move(150, 150);
+    EXPECT_THAT(probe.log(), ElementsAre("moved popup", "entered popup", "moved popup"));
+    popup->releaseModalMouseInputFocus();
+}
+
+TEST_F(GuiTest, HidingAWidgetUnderThePointerExitsItOnTheNextMove) {
+    auto w = box("w", Rectangle(100, 100, 100, 100));
+    move(150, 150);
+    probe.clear();
+    w->setVisible(false);
+    move(151, 151);
+    EXPECT_THAT(probe.log(), ElementsAre("exited w"));
+}
+
 TEST_F(GuiTest, PointerIsMappedThroughTheSourceScale) {
     auto w = box("w", Rectangle(50, 50, 200, 200));
     const ViewFactors twice{2, 2, 100, 100};
