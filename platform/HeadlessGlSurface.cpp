@@ -5,8 +5,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#include <cstring>
-
+#include "engine_util/WordList.h"
 #include "platform/GlSurface.h"
 
 namespace {
@@ -47,15 +46,6 @@ struct FboFunctions {
     }
 };
 
-bool hasExtension(const char* list, const char* name) {
-    if (!list) return false;
-    const size_t n = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    }
-    return false;
-}
-
 class HeadlessGlSurface : public GlSurface {
 public:
     HeadlessGlSurface(int width, int height) : GlSurface(width, height) {}
@@ -79,7 +69,7 @@ public:
     bool open(std::string* error) {
         if (width_ <= 0 || height_ <= 0) return fail(error, "surface size must be positive");
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        if (!listHasWord(clientExtensions, "EGL_MESA_platform_surfaceless")) {
             return fail(error, "EGL_MESA_platform_surfaceless is not available");
         }
         display_ = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -88,7 +78,7 @@ public:
             display_ = EGL_NO_DISPLAY;
             return fail(error, "eglInitialize failed");
         }
-        if (!hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+        if (!listHasWord(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
             return fail(error, "EGL_KHR_surfaceless_context is not available");
         }
         if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail(error, "eglBindAPI(EGL_OPENGL_ES_API) failed");
@@ -106,7 +96,7 @@ public:
             return fail(error, "eglMakeCurrent without surface failed");
         }
         const char* glExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (!hasExtension(glExtensions, "GL_OES_framebuffer_object") || !fbo_.load()) {
+        if (!listHasWord(glExtensions, "GL_OES_framebuffer_object") || !fbo_.load()) {
             return fail(error, "GL_OES_framebuffer_object is not available");
         }
         fbo_.genFramebuffers(1, &framebuffer_);

@@ -84,40 +84,31 @@ Scene* scene() {
     return s;
 }
 
-// The renderer's path: every quad queued, one flush per frame.
-void BM_BatchedFrame(benchmark::State& state) {
+// The scene, or null after marking the benchmark skipped.
+Scene* sceneOrSkip(benchmark::State& state) {
     Scene* s = scene();
-    if (!s) {
-        state.SkipWithError("no headless OpenGL ES 1.1");
-        return;
-    }
-    int drawCalls = 0;
-    for (auto _ : state) {
-        clearScreen(1);
-        for (const Sprite& sprite : s->sprites) s->queue(sprite);
-        flushRenderCommands();
-        drawCalls = getDrawCallCount();
-        glFinish();
-    }
-    state.counters["draw_calls_per_frame"] = drawCalls;
-    state.counters["quads_per_frame"] = kQuads;
+    if (!s) state.SkipWithError("no headless OpenGL ES 1.1");
+    return s;
 }
 
-// The same scene with one draw call per quad: each quad is flushed on its own.
-void BM_OneDrawCallPerQuad(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s) {
-        state.SkipWithError("no headless OpenGL ES 1.1");
-        return;
-    }
+// Draws the scene every iteration: flushed once a frame, or after each quad.
+void drawScene(benchmark::State& state, bool flushEachQuad) {
+    Scene* s = sceneOrSkip(state);
+    if (!s) return;
     int drawCalls = 0;
     for (auto _ : state) {
         clearScreen(1);
         drawCalls = 0;
         for (const Sprite& sprite : s->sprites) {
             s->queue(sprite);
+            if (flushEachQuad) {
+                flushRenderCommands();
+                drawCalls += getDrawCallCount();
+            }
+        }
+        if (!flushEachQuad) {
             flushRenderCommands();
-            drawCalls += getDrawCallCount();
+            drawCalls = getDrawCallCount();
         }
         glFinish();
     }
@@ -125,14 +116,21 @@ void BM_OneDrawCallPerQuad(benchmark::State& state) {
     state.counters["quads_per_frame"] = kQuads;
 }
 
+// The renderer's path: every quad queued, one flush per frame.
+void BM_BatchedFrame(benchmark::State& state) {
+    drawScene(state, false);
+}
+
+// The same scene with one draw call per quad: each quad is flushed on its own.
+void BM_OneDrawCallPerQuad(benchmark::State& state) {
+    drawScene(state, true);
+}
+
 // The renderer's own CPU share of a batched frame: the same commands over records without a GL texture,
 // so the flush builds every vertex and batch but the driver draws nothing.
 void BM_BatchedFrameRendererOnly(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s) {
-        state.SkipWithError("no headless OpenGL ES 1.1");
-        return;
-    }
+    Scene* s = sceneOrSkip(state);
+    if (!s) return;
     std::vector<uint32_t> names;
     for (auto& t : s->textures) {
         names.push_back(t->colorTexture);

@@ -4,26 +4,20 @@
 
 #include <cstdint>
 
-class COutputStream {
+#include "engine_util/BigEndianWriter.h"
+
+class COutputStream : public BigEndianWriter {
 public:
+    COutputStream() : BigEndianWriter("COutputStream") {}
     // 0, or -1 when closing failed or any write since open failed.
     virtual int close() = 0;
     // One byte: the low 8 bits of value.
-    virtual int write(int value) = 0;
-    virtual int writeByte(int value);
-    virtual int writeShort(int value);
-    virtual int writeInt(int32_t value);
-    virtual int writeLong(int64_t value);
+    int write(int value) override = 0;
     // length bytes from buffer + offset; 0 for a length below 1.
     virtual int write(const void* buffer, int32_t offset, int32_t length) = 0;
-    // A 16-bit length, then the bytes. A length outside 0..65535 is refused: nothing is written.
-    virtual int writeUTF(const char* text, int32_t length);
-    virtual ~COutputStream();
+    ~COutputStream() override;
     virtual bool open(const char* path) = 0;
 
-    bool failed() const { return failed_; }
-
 protected:
-    int fail(const char* what);
-    bool failed_ = false;
+    int writeText(const char* text, int32_t length) override { return write(text, 0, length); }
 };

@@ -4,23 +4,17 @@
 
 #include <cstdint>
 
-class OutputStream {
+#include "engine_util/BigEndianWriter.h"
+
+class OutputStream : public BigEndianWriter {
 public:
-    virtual ~OutputStream();
+    OutputStream() : BigEndianWriter("OutputStream") {}
+    ~OutputStream() override;
     // Releases the buffer; later writes do nothing.
     virtual void close() = 0;
-    virtual int write(int value) = 0;
-    virtual int writeByte(int value);
-    virtual int writeShort(int value);
-    virtual int writeInt(int32_t value);
-    virtual int writeLong(int64_t value);
+    int write(int value) override = 0;
     virtual int write(const void* buffer, int32_t length) = 0;
-    // A 16-bit length, then the bytes. A length outside 0..65535 is refused: nothing is written.
-    virtual int writeUTF(const char* text, int32_t length);
-
-    bool failed() const { return failed_; }
 
 protected:
-    int fail(const char* what);
-    bool failed_ = false;
+    int writeText(const char* text, int32_t length) override { return write(text, length); }
 };

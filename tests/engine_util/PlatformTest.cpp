@@ -12,6 +12,7 @@
 #include "engine_util/RCObject.h"
 #include "engine_util/RectUtil.h"
 #include "engine_util/Thread.h"
+#include "engine_util/WordList.h"
 
 namespace {
 using Clock = CleanStateTest;
@@ -111,6 +112,31 @@ TEST(BufferString, AppendsAndChains) {
     BufferString s;
     s.appendInt(-5).append("|").appendUnsigned(4000000000u).append(nullptr).append("|").appendInt(0);
     EXPECT_STREQ(s.data(), "-5|4000000000|0");
+}
+
+// Whole words only: a name that is the start, the end or a part of a longer name does not count.
+TEST(WordList, FindsWholeWordsOnly) {
+    struct Case {
+        const char* list;
+        const char* word;
+        bool found;
+    };
+    const Case cases[] = {
+        {"GL_OES_a GL_OES_b", "GL_OES_a", true},
+        {"GL_OES_a GL_OES_b", "GL_OES_b", true},
+        {"GL_OES_ab GL_OES_b", "GL_OES_a", false},
+        {"GL_OES_xa GL_OES_ab GL_OES_a", "GL_OES_a", true},  // after a partial match
+        {"XGL_OES_a", "GL_OES_a", false},
+        {"GL_OES_a", "", false},
+        {nullptr, "GL_OES_a", false},
+        {"GL_OES_a", nullptr, false},
+        {"", "GL_OES_a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.list ? c.list : "(null)") << " / " << (c.word ? c.word : "(null)"));
+        EXPECT_EQ(listHasWord(c.list, c.word), c.found);
+    }
 }
 
 // Rectangles anywhere in the int range: edges are summed without overflow.

@@ -6,15 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine_video/opengl/GlErrors.h"
 #include "engine_video/opengl/Graphic.h"
 #include "engine_video/opengl/TextureUpload.h"
 #include "engine_video/opengl/gles_graphics.h"
 #include "video/GlFixture.h"
 
 namespace {
-
-constexpr GLenum kPvrtc4 = 0x8C02;  // COMPRESSED_RGBA_PVRTC_4BPPV1_IMG
 
 class TextureUploadTest : public GlTest {
 protected:
@@ -150,13 +147,22 @@ TEST_F(TextureUploadTest, LevelChainUploadsEveryLevel) {
     EXPECT_FALSE(uploader->makeLevelTexture(*other, chain));
 }
 
-TEST_F(TextureUploadTest, PvrtcIsNotOfferedByMesa) {
+// The uploader answers from the driver's list of compressed formats: each listed format is taken and
+// nothing else is.
+TEST_F(TextureUploadTest, CompressedFormatsFollowTheDriverList) {
     TextureUploader* uploader = getTextureUploader();
     ASSERT_NE(uploader, nullptr);
-    const bool listed = hasGlExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
-                                       "GL_IMG_texture_compression_pvrtc");
-    EXPECT_EQ(uploader->hasCompressedFormat(kPvrtc4), listed);
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &count);
+    ASSERT_GT(count, 0);
+    std::vector<GLint> listed(static_cast<size_t>(count));
+    glGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, listed.data());
+    for (GLint format : listed)
+        EXPECT_TRUE(uploader->hasCompressedFormat(static_cast<uint32_t>(format))) << format;
     EXPECT_TRUE(uploader->hasCompressedFormat(GL_PALETTE8_RGBA8_OES));  // core in GLES 1.1
+    for (uint32_t format : {0u, static_cast<uint32_t>(GL_RGBA), 0xFFFFFFFFu}) {
+        EXPECT_FALSE(uploader->hasCompressedFormat(format)) << format;
+    }
 }
 
 TEST_F(TextureUploadTest, DestroyingARecordDeletesItsTextures) {

@@ -2,9 +2,8 @@
 
 #include <GLES/gl.h>
 
-#include <cstring>
-
 #include "engine_util/PlatformServices.h"
+#include "engine_util/WordList.h"
 
 uint32_t reportGlError(const char* sourceFile, const char* operation, int line) {
     uint32_t first = 0;
@@ -19,10 +18,5 @@ uint32_t reportGlError(const char* sourceFile, const char* operation, int line) 
 }
 
 bool hasGlExtension(const char* list, const char* name) {
-    if (!list || !name || !*name) return false;
-    const size_t n = std::strlen(name);
-    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
-        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
-    }
-    return false;
+    return listHasWord(list, name);
 }
