@@ -330,6 +330,34 @@ GCObject** sweeplist(lua_State* L, GCObject** p, lu_mem count) {
     return p;
 }
 
+void freestring(lua_State* L, TString* s) {
+    G(L)->strt.nuse--;
+    freeBlock(L, s, sizestring(s));
+}
+
+// Sweeps up to count strings in creation order, which mostly follows their addresses; a dead
+// string also leaves its bucket.
+void sweepstrings(lua_State* L, lu_mem count) {
+    GlobalState* g = G(L);
+    StringTable* tb = &g->strt;
+    int deadmask = otherwhite(g);
+    TString** p = g->sweepstr;
+    TString* curr;
+    while ((curr = *p) != nullptr && count-- > 0) {
+        if ((curr->marked ^ WHITEBITS) & deadmask) {  // not dead?
+            makewhite(g, curr);
+            p = &curr->older;
+        } else {
+            *p = curr->older;
+            GCObject** q = &tb->hash[curr->hash & static_cast<lu_int32>(tb->size - 1)];
+            while (*q != curr) q = &(*q)->next;
+            *q = curr->next;
+            freestring(L, curr);
+        }
+    }
+    g->sweepstr = p;
+}
+
 void checkSizes(lua_State* L) {
     GlobalState* g = G(L);
     if (g->strt.nuse < static_cast<lu_int32>(g->strt.size / 4) && g->strt.size > MINSTRTABSIZE * 2)
@@ -418,7 +446,7 @@ void atomic(lua_State* L) {
     udsize += propagateall(g);
     cleartable(g->weak);
     g->currentwhite = otherwhite(g);  // flip
-    g->sweepstrgc = 0;
+    g->sweepstr = &g->strings;
     g->sweepgc = &g->rootgc;
     g->gcstate = GCSsweepstring;
     g->estimate = g->totalbytes - udsize;
@@ -436,10 +464,10 @@ l_mem singlestep(lua_State* L) {
             return 0;
         case GCSsweepstring: {
             lu_mem old = g->totalbytes;
-            sweepwholelist(L, &g->strt.hash[g->sweepstrgc++]);
-            if (g->sweepstrgc >= g->strt.size) g->gcstate = GCSsweep;
+            sweepstrings(L, GCSWEEPMAX);
+            if (*g->sweepstr == nullptr) g->gcstate = GCSsweep;
             g->estimate -= old - g->totalbytes;
-            return GCSWEEPCOST;
+            return GCSWEEPMAX * GCSWEEPCOST;
         }
         case GCSsweep: {
             lu_mem old = g->totalbytes;
@@ -507,7 +535,13 @@ void freeAllObjects(lua_State* L) {
     GlobalState* g = G(L);
     g->currentwhite = WHITEBITS | bitmask(SFIXEDBIT);  // everything but the main thread is dead
     sweepwholelist(L, &g->rootgc);
-    for (int i = 0; i < g->strt.size; i++) sweepwholelist(L, &g->strt.hash[i]);
+    // every string goes: free them in creation order and empty the buckets in one pass
+    while (TString* ts = g->strings) {
+        g->strings = ts->older;
+        freestring(L, ts);
+    }
+    g->sweepstr = &g->strings;
+    for (int i = 0; i < g->strt.size; i++) g->strt.hash[i] = nullptr;
 }
 
 void gcStep(lua_State* L) {
@@ -535,7 +569,7 @@ void fullGC(lua_State* L) {
     GlobalState* g = G(L);
     if (g->gcstate <= GCSpropagate) {
         // restart the sweep so that every object turns back to the current white
-        g->sweepstrgc = 0;
+        g->sweepstr = &g->strings;
         g->sweepgc = &g->rootgc;
         g->gray = nullptr;
         g->grayagain = nullptr;

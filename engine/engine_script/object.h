@@ -72,11 +72,13 @@ constexpr int FIXEDBIT = 5;
 constexpr int SFIXEDBIT = 6;
 constexpr lu_byte WHITEBITS = (1 << WHITE0BIT) | (1 << WHITE1BIT);
 
-// Interned string; the bytes and a terminating zero follow the record.
+// Interned string; the bytes and a terminating zero follow the record. A string is in two lists:
+// its bucket of the string table (through next) and the list of all strings (through older).
 struct TString : GCObject {
     lu_byte reserved;  // 1..21 for reserved words, else 0
     lu_int32 hash;
     size_t len;
+    TString* older;  // next string in creation order: the collector sweeps in that order
     const char* data() const { return reinterpret_cast<const char*>(this + 1); }
     char* data() { return reinterpret_cast<char*>(this + 1); }
 };

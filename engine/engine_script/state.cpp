@@ -169,7 +169,8 @@ LUA_API lua_State* lua_newstate(lua_Alloc f, void* ud) {
     g->panic = nullptr;
     g->gcstate = GCSpause;
     g->rootgc = L;
-    g->sweepstrgc = 0;
+    g->strings = nullptr;
+    g->sweepstr = &g->strings;
     g->sweepgc = &g->rootgc;
     g->gray = g->grayagain = g->weak = nullptr;
     g->tmudata = nullptr;

@@ -39,7 +39,8 @@ struct GlobalState {
     void* ud;
     lu_byte currentwhite;
     lu_byte gcstate;
-    int sweepstrgc;      // next string bucket to sweep
+    TString* strings;    // all strings, newest first
+    TString** sweepstr;  // sweep position in strings
     GCObject* rootgc;    // all collectable objects but strings
     GCObject** sweepgc;  // sweep position in rootgc
     GCObject* gray;

@@ -8,6 +8,23 @@
 
 namespace script {
 
+// Builds a string in its final block: open() gives room for l bytes, finish() interns them (or
+// frees the block and returns the equal string that already exists). The bytes are copied once.
+class StringBuilder {
+public:
+    StringBuilder() = default;
+    StringBuilder(const StringBuilder&) = delete;
+    StringBuilder& operator=(const StringBuilder&) = delete;
+    ~StringBuilder();
+    char* open(lua_State* L, size_t l);
+    TString* finish();
+
+private:
+    lua_State* L_ = nullptr;
+    TString* ts_ = nullptr;
+    size_t len_ = 0;
+};
+
 // The string hash (at most 32 sampled bytes, from the end backwards).
 lu_int32 stringHash(const char* s, size_t l);
 // Interns (s, l) and returns the string object.

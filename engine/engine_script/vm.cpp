@@ -264,14 +264,15 @@ void concat(lua_State* L, int total, int last) {
                 if (l >= kMaxSizeT - tl) runError(L, "string length overflow");
                 tl += l;
             }
-            char* buffer = openSpace(L, &G(L)->buff, tl);
+            StringBuilder sb;
+            char* buffer = sb.open(L, tl);  // the result's own block: one copy of the bytes
             tl = 0;
             for (int i = n; i > 0; i--) {
                 size_t l = rawtsvalue(top - i)->len;
                 memcpy(buffer + tl, svalue(top - i), l);
                 tl += l;
             }
-            setsvalue(top - n, newLString(L, buffer, tl));
+            setsvalue(top - n, sb.finish());
         }
         total -= n - 1;
         last -= n - 1;

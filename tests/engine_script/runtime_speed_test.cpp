@@ -1,0 +1,139 @@
+// Strings built in place by concatenation and the string sweep in creation order: results stay
+// interned, a dead string made again before its sweep comes back, the table may grow while the
+// collector sweeps it, and the bucket chains and the creation list always hold the same strings.
+#include <string>
+#include <vector>
+
+#include "engine_script/gc.h"
+#include "engine_script/state.h"
+#include "engine_script/stringtable.h"
+#include "vm_fixture.h"
+
+using namespace script;
+
+namespace {
+
+class StringSweepTest : public VmTest {
+protected:
+    // Checks that every string of the creation list is in its own bucket and that the buckets
+    // hold nothing else; returns the number of strings.
+    lu_int32 checkedStringCount() {
+        GlobalState* g = G(L);
+        lu_int32 listed = 0;
+        for (TString* ts = g->strings; ts != nullptr; ts = ts->older) {
+            listed++;
+            bool found = false;
+            for (GCObject* o = g->strt.hash[ts->hash & static_cast<lu_int32>(g->strt.size - 1)]; o;
+                 o = o->next)
+                found = found || o == ts;
+            EXPECT_TRUE(found) << "string '" << ts->data() << "' missing from its bucket";
+        }
+        lu_int32 chained = 0;
+        for (int i = 0; i < g->strt.size; i++)
+            for (GCObject* o = g->strt.hash[i]; o; o = o->next) chained++;
+        EXPECT_EQ(listed, chained);
+        EXPECT_EQ(listed, g->strt.nuse);
+        return listed;
+    }
+
+    // Runs collector steps until the string sweep has begun; stepmul 1 keeps each step short.
+    void stepIntoStringSweep() {
+        lua_gc(L, LUA_GCSETSTEPMUL, 1);
+        GlobalState* g = G(L);
+        while (g->gcstate != GCSpause) gcStep(L);  // finish any cycle in progress
+        while (g->gcstate != GCSsweepstring) gcStep(L);
+    }
+
+    // True when ts is still ahead of the sweep position.
+    bool notSweptYet(TString* ts) {
+        for (TString* s = *G(L)->sweepstr; s != nullptr; s = s->older)
+            if (s == ts) return true;
+        return false;
+    }
+};
+
+TEST_P(StringSweepTest, ConcatenationResultsAreInterned) {
+    struct Case {
+        const char* expr;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a .. b", "abcd"}, {"a .. b .. 'ef' .. 1.5", "abcdef1.5"}, {"'' .. a", "ab"}, {"a .. ''", "ab"},
+        {"2 .. a", "2ab"},
+    };
+    ASSERT_EQ(run("a, b = 'ab', 'cd'"), "");
+    for (const Case& c : cases) {
+        ASSERT_EQ(loadText(L, std::string("return ") + c.expr), 0) << c.expr;
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << c.expr;
+        ASSERT_TRUE(ttisstring(L->top - 1)) << c.expr;
+        EXPECT_EQ(rawtsvalue(L->top - 1), newString(L, c.text)) << c.expr;
+        lua_pop(L, 1);
+    }
+    // as table keys the built strings find the stored entries
+    EXPECT_EQ(eval("({abcd = 1})[a .. b], ({[a .. b .. a] = 2})['abcdab']"), "1,2");
+    checkedStringCount();
+}
+
+TEST_P(StringSweepTest, DeadStringMadeAgainBeforeItsSweepSurvives) {
+    lua_gc(L, LUA_GCSTOP, 0);
+    TString* target = newString(L, "revived-by-concatenation");  // older than the filler: swept last
+    for (int i = 0; i < 200; i++) lua_pushfstring(L, "filler %d", i);
+    lua_settop(L, 0);
+    stepIntoStringSweep();
+    ASSERT_TRUE(notSweptYet(target));
+    ASSERT_TRUE(isdead(G(L), target));
+    lua_pushstring(L, "revived-by-");
+    lua_pushstring(L, "concatenation");
+    lua_concat(L, 2);
+    EXPECT_EQ(rawtsvalue(L->top - 1), target);
+    EXPECT_FALSE(isdead(G(L), target));
+    lua_setglobal(L, "kept");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(eval("kept, #kept"), "revived-by-concatenation,24");
+    checkedStringCount();
+}
+
+TEST_P(StringSweepTest, TableGrowsWhileTheSweepRuns) {
+    lua_gc(L, LUA_GCSTOP, 0);
+    ASSERT_EQ(run("old = {} for i = 1, 300 do old[i] = 'old ' .. i end"), "");
+    for (int i = 0; i < 300; i++) lua_pushfstring(L, "garbage %d", i);
+    lua_settop(L, 0);
+    stepIntoStringSweep();
+    int sizeBefore = G(L)->strt.size;
+    // many new strings while the sweep is half way: the table rehashes during the sweep
+    lua_newtable(L);
+    for (int i = 0; i < 4 * sizeBefore; i++) {
+        lua_pushfstring(L, "new %d", i);
+        lua_rawseti(L, -2, i + 1);
+        if (i % 64 == 0) gcStep(L);
+    }
+    lua_setglobal(L, "fresh");
+    EXPECT_GT(G(L)->strt.size, sizeBefore);
+    checkedStringCount();
+    lua_gc(L, LUA_GCSETSTEPMUL, 200);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(eval("old[1], old[300], fresh[1], fresh[#fresh] == 'new ' .. (#fresh - 1)"),
+              "old 1,old 300,new 0,true");
+    lu_int32 withFresh = checkedStringCount();
+    ASSERT_EQ(run("fresh = nil"), "");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_LE(checkedStringCount() + static_cast<lu_int32>(4 * sizeBefore), withFresh);
+}
+
+TEST_P(StringSweepTest, LongConcatenationChainsKeepEveryByte) {
+    ASSERT_EQ(run("acc = '' for i = 1, 3000 do acc = acc .. (i % 10) end"), "");
+    EXPECT_EQ(eval("#acc"), "3000");
+    lua_getglobal(L, "acc");
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    std::string expected;
+    for (int i = 1; i <= 3000; i++) expected += static_cast<char>('0' + i % 10);
+    EXPECT_EQ(std::string(s, len), expected);
+    lua_pop(L, 1);
+    checkedStringCount();
+}
+
+INSTANTIATE_TEST_SUITE_P(Gc, StringSweepTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
+
+}  // namespace
