@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -81,11 +82,18 @@ TEST_F(PlatformLog, FormatsLongTexts) {
     EXPECT_EQ(lines[0], big + "|42");
 }
 
-TEST_F(Clock, TickCountStartsAtZeroAndFollowsTheSource) {
-    EXPECT_EQ(getTickCount(), 0u);
+// The first call of a process answers 0; the check runs in a fresh process of its own, so that it holds
+// whatever ran before and on repeated runs.
+TEST_F(Clock, FirstTickCountOfAProcessIsZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(getTickCount() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Clock, TickCountFollowsTheSource) {
+    const uint32_t before = getTickCount();
     sleepMs(20);
-    uint32_t later = getTickCount();
-    EXPECT_GE(later, 15u);
+    const uint32_t later = getTickCount();
+    EXPECT_GE(later - before, 15u);
     static uint32_t fixed = 123456;
     setTickSource([] { return fixed; });
     EXPECT_EQ(getTickCount(), 123456u);
