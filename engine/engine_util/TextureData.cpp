@@ -21,6 +21,9 @@ bool TextureUploader::deferRecordDeletion(TextureData*) {
     return false;
 }
 
+void TextureUploader::lockRecordChanges() {}
+void TextureUploader::unlockRecordChanges() {}
+
 TextureData::~TextureData() {
     if (TextureUploader* uploader = getTextureUploader()) uploader->forgetRecord(this);
 }
@@ -71,6 +74,8 @@ void deleteTexture(TextureData& record) {
 }
 
 void destroyTextureData(TextureData& record) {
+    TextureUploader* uploader = getTextureUploader();
+    if (uploader != nullptr) uploader->lockRecordChanges();
     {
         std::lock_guard<std::mutex> lock(gEstimateMutex);
         gTextureMemoryMB -= record.estimatedMB;
@@ -78,6 +83,7 @@ void destroyTextureData(TextureData& record) {
     freeTexturePixels(record);
     deleteTexture(record);
     record = TextureData{};
+    if (uploader != nullptr) uploader->unlockRecordChanges();
 }
 
 static uint32_t bytesPerPixel(uint32_t pixelType) {

@@ -85,6 +85,10 @@ public:
     // Takes over a record whose deletion has to wait (it is deleted on another thread than the one that
     // draws it) and deletes it later. False (the default): the caller deletes it now.
     virtual bool deferRecordDeletion(TextureData* record);
+    // Bracket a change of a record's fields, so that a frame being drawn on another thread never reads
+    // a record half changed. The defaults do nothing.
+    virtual void lockRecordChanges();
+    virtual void unlockRecordChanges();
 };
 
 // The installed uploader, or null (then no texture can be made). The caller keeps the object alive.
@@ -96,7 +100,7 @@ TextureUploader* getTextureUploader();
 void deleteTextureRecord(TextureData* record);
 
 // Takes the record's estimate off the global estimate, frees the pixels, deletes both textures and
-// resets the record.
+// resets the record; a frame being drawn meanwhile sees the record before or after, never between.
 void destroyTextureData(TextureData& record);
 // Frees the pixels (a borrowed buffer is only forgotten) and sets the length to 0.
 void freeTexturePixels(TextureData& record);

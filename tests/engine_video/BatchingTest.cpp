@@ -2,6 +2,7 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -305,6 +306,34 @@ TEST_F(BatchingTest, DestroyingARecordMidFrameDropsItsQueuedDraws) {
         }
         EXPECT_EQ(getQueuedCommandCount(), 0);
     }
+}
+
+// Records destroyed on another thread while a frame is drawn: the flush reads each record whole or reset,
+// never between (the thread checker sees no race), and every texture is gone once the frames are drawn.
+TEST_F(BatchingTest, RecordsDestroyedOnAnotherThreadDuringTheFlush) {
+    constexpr int kRecords = 64, kDrawsEach = 40;
+    std::vector<TexturePtr> records;
+    std::vector<GLuint> names;
+    for (int i = 0; i < kRecords; ++i) {
+        records.push_back(makeRgbaTexture(4, 4, [](int, int) { return Rgba{255, 255, 255, 255}; }));
+        ASSERT_TRUE(records.back());
+        names.push_back(records.back()->colorTexture);
+    }
+    beginFrame();
+    for (int d = 0; d < kDrawsEach; ++d) {
+        for (TexturePtr& r : records) image(r.get(), static_cast<float>(d));
+    }
+    std::atomic<bool> started{false};
+    std::thread loader([&] {
+        started = true;
+        for (TexturePtr& r : records) r.reset();
+    });
+    while (!started) std::this_thread::yield();
+    endFrame();
+    loader.join();
+    endFrame();
+    for (GLuint name : names) EXPECT_FALSE(glIsTexture(name)) << name;
+    EXPECT_EQ(getQueuedCommandCount(), 0);
 }
 
 // Deleting only the GL texture of a record that stays alive keeps the record's other draws harmless.

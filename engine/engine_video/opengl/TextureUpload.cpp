@@ -96,6 +96,11 @@ void deleteDeferredTextureNames() {
     for (uint32_t name : names) uploader().deleteTextureName(name);
 }
 
+std::mutex& recordReadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void deleteDeferredTextureRecords() {
     std::vector<TextureData*> records;
     {
@@ -238,6 +243,14 @@ bool GlTextureUploader::deferRecordDeletion(TextureData* record) {
     if (!s.known) return false;
     s.deferredRecords.push_back(record);
     return true;
+}
+
+void GlTextureUploader::lockRecordChanges() {
+    if (!onGlThread()) recordReadMutex().lock();
+}
+
+void GlTextureUploader::unlockRecordChanges() {
+    if (!onGlThread()) recordReadMutex().unlock();
 }
 
 void GlTextureUploader::deleteTextureName(uint32_t name) {

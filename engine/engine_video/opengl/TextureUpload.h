@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "engine_util/TextureData.h"
 
@@ -27,6 +28,9 @@ public:
     // Off the GL thread a record may still be drawn by the frame in progress: it is kept until the
     // flush has drawn it and deleted then.
     bool deferRecordDeletion(TextureData* record) override;
+    // Off the GL thread: waits for a flush in progress and holds the next one off.
+    void lockRecordChanges() override;
+    void unlockRecordChanges() override;
 };
 
 // Installs the uploader and takes the calling thread as the GL thread.
@@ -35,5 +39,7 @@ void installGlTextureUploader();
 bool onGlThread();
 // Deletes names whose deletion was asked for on other threads (called by the flush).
 void deleteDeferredTextureNames();
+// Held by the flush while it reads records; other threads change records under it.
+std::mutex& recordReadMutex();
 // Deletes records whose deletion was asked for on other threads (called after the flush).
 void deleteDeferredTextureRecords();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "engine_util/CanvasScale.h"
 #include "engine_util/PlatformServices.h"
@@ -543,12 +544,16 @@ void flushRenderCommands() {
     Renderer& r = renderer();
     discardGlErrors();
     r.drawCalls = 0;
-    const RenderCommand* list = r.commands.get();
-    for (int i = 0; i < r.count; ++i) {
-        applyCommand(list[i]);
-        // Batches stop before their 16-bit indices would wrap.
-        const bool full = r.quads >= kMaxBatchQuads;
-        if (full || i + 1 >= r.count || !continuesBatch(list[i], list[i + 1])) renderImages();
+    {
+        // Records are read under this lock: another thread destroying one waits for the frame.
+        std::lock_guard<std::mutex> lock(recordReadMutex());
+        const RenderCommand* list = r.commands.get();
+        for (int i = 0; i < r.count; ++i) {
+            applyCommand(list[i]);
+            // Batches stop before their 16-bit indices would wrap.
+            const bool full = r.quads >= kMaxBatchQuads;
+            if (full || i + 1 >= r.count || !continuesBatch(list[i], list[i + 1])) renderImages();
+        }
     }
     r.blendQueued = false;
     r.lastBlend = {0, 0};
