@@ -6,6 +6,7 @@
 #include "engine_util/CInputStream.h"
 #include "engine_util/COutputStream.h"
 #include "engine_util/Clock.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/PlatformServices.h"
 
 namespace {
@@ -77,8 +78,9 @@ void AnimObject::load(CInputStream& in, const char* name) {
         minL = std::min(minL, frame->left());
         minT = std::min(minT, frame->top());
     }
-    boundsWidth_ = int16_t(maxW);
-    boundsHeight_ = int16_t(maxH);
+    // Bounds are 16-bit: huge scaled frames saturate rather than wrap.
+    boundsWidth_ = int16_t(std::clamp(truncateToInt(maxW), -32768, 32767));
+    boundsHeight_ = int16_t(std::clamp(truncateToInt(maxH), -32768, 32767));
     maxScaledWidth_ = maxW;
     maxScaledHeight_ = maxH;
     minScaledLeft_ = minSL;
