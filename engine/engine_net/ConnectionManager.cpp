@@ -265,9 +265,12 @@ void ConnectionManager::unpackString(std::string& out) {
         return;
     }
     if (n == 0) return;
-    Scratch scratch(static_cast<std::size_t>(n) + 1);
+    // The read gives at most the bytes left in the packet, so no more are set aside.
+    const int take = std::min(n, std::max(currentPacket_->available(), 0));
+    if (take == 0) return;
+    Scratch scratch(static_cast<std::size_t>(take) + 1);
     if (!scratch.p) return;
-    const int32_t got = currentPacket_->read(scratch.p, n);
+    const int32_t got = currentPacket_->read(scratch.p, take);
     if (got <= 0) return;
     const void* nul = std::memchr(scratch.p, 0, got);
     const std::size_t kept =
@@ -278,9 +281,12 @@ void ConnectionManager::unpackString(std::string& out) {
 
 void ConnectionManager::unpackChars(std::string& out, int n) {
     if (!currentPacket_ || n <= 0) return;
-    Scratch scratch(static_cast<std::size_t>(n) + 1);
+    // n may come from the wire: the read gives at most the bytes left, so no more are set aside.
+    const int take = std::min(n, std::max(currentPacket_->available(), 0));
+    if (take == 0) return;
+    Scratch scratch(static_cast<std::size_t>(take) + 1);
     if (!scratch.p) return;
-    const int32_t got = currentPacket_->read(scratch.p, n);
+    const int32_t got = currentPacket_->read(scratch.p, take);
     if (got > 0) appendToNul(out, scratch.p, static_cast<std::size_t>(got));
 }
 

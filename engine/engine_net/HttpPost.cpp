@@ -118,7 +118,9 @@ struct PostRun {
     std::string url;
     std::string nextUrl;
     evhttp_connection* conn = nullptr;
-    bool startedSecure = false;  // once over TLS, a redirect never leads to clear text
+    evhttp_request* request = nullptr;  // the attempt's request until its callback ran
+    event* deadline = nullptr;          // ends an attempt that takes longer than the time-out
+    bool startedSecure = false;         // once over TLS, a redirect never leads to clear text
     HttpPostResult result;
 };
 
@@ -129,11 +131,28 @@ void finish(PostRun* run, HttpPostEnd end) {
 
 void onDone(evhttp_request* req, void* arg);
 
+timeval timeoutValue(const PostRun* run) {
+    return timeval{run->options.timeoutMs / 1000, (run->options.timeoutMs % 1000) * 1000};
+}
+
+// The connection's own limits restart with every byte read or written, so a peer that trickles its
+// reply would hold the caller for ever; this one bounds the whole attempt.
+void onDeadline(evutil_socket_t, short, void* arg) {
+    auto* run = static_cast<PostRun*>(arg);
+    if (evhttp_request* req = run->request) {
+        run->request = nullptr;
+        evhttp_cancel_request(req);
+    }
+    finish(run, HttpPostEnd::ConnectFailed);
+}
+
 void startAttempt(PostRun* run) {
     if (run->conn) {
         evhttp_connection_free(run->conn);
         run->conn = nullptr;
     }
+    const timeval limit = timeoutValue(run);
+    if (evtimer_add(run->deadline, &limit) != 0) return finish(run, HttpPostEnd::ConnectFailed);
     run->result.lastUrl = run->url;
     UriPtr uri(evhttp_uri_parse(run->url.c_str()));
     const char* scheme = uri ? evhttp_uri_get_scheme(uri.get()) : nullptr;
@@ -174,8 +193,7 @@ void startAttempt(PostRun* run) {
                                                static_cast<unsigned short>(port));
     }
     if (!run->conn) return finish(run, HttpPostEnd::ConnectFailed);
-    timeval tv{run->options.timeoutMs / 1000, (run->options.timeoutMs % 1000) * 1000};
-    evhttp_connection_set_timeout_tv(run->conn, &tv);
+    evhttp_connection_set_timeout_tv(run->conn, &limit);
     evhttp_connection_set_retries(run->conn, 0);
 
     evhttp_request* req = evhttp_request_new(&onDone, run);
@@ -190,8 +208,10 @@ void startAttempt(PostRun* run) {
     const char* query = evhttp_uri_get_query(uri.get());
     std::string target = path && *path ? path : "/";
     if (query && *query) target += std::string("?") + query;
+    // A failed call has freed the request.
     if (evhttp_make_request(run->conn, req, EVHTTP_REQ_POST, target.c_str()) != 0)
         return finish(run, HttpPostEnd::ConnectFailed);
+    run->request = req;
 }
 
 void startNext(evutil_socket_t, short, void* arg) {
@@ -202,6 +222,7 @@ void startNext(evutil_socket_t, short, void* arg) {
 
 void onDone(evhttp_request* req, void* arg) {
     auto* run = static_cast<PostRun*>(arg);
+    run->request = nullptr;
     const int code = req ? evhttp_request_get_response_code(req) : 0;
     run->result.status = code;
     if (code == 0) return finish(run, HttpPostEnd::ConnectFailed);
@@ -331,7 +352,9 @@ HttpPostResult httpPostSyncWith(const char* url, const char* contentType, const 
         return result;
     }
     run.base = event_base_new();
-    if (!run.base) {
+    run.deadline = run.base ? evtimer_new(run.base, &onDeadline, &run) : nullptr;
+    if (!run.deadline) {
+        if (run.base) event_base_free(run.base);
         result.end = HttpPostEnd::ConnectFailed;
         return result;
     }
@@ -352,6 +375,7 @@ HttpPostResult httpPostSyncWith(const char* url, const char* contentType, const 
         event_base_dispatch(run.base);
     }
     if (run.conn) evhttp_connection_free(run.conn);
+    event_free(run.deadline);
     event_base_free(run.base);
     return run.result;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 struct HttpPostOptions {
-    int timeoutMs = 30000;  // per attempt: connect, send and wait for the reply
+    int timeoutMs = 30000;  // bound on each attempt as a whole: connect, send and the whole reply
     int maxRedirects = 5;   // 302 responses followed in a row
     std::string caFile;     // PEM file of trusted certificates for https ("" uses the system's)
     std::string caPem;      // PEM text of trusted certificates for https, besides caFile

@@ -236,6 +236,14 @@ int connectRemote(const std::string& host, int port, uint32_t tag) {
     return 1;
 }
 
+std::size_t netSessionCount() {
+    auto& g = net();
+    std::lock_guard lock(g.mutex);
+    std::size_t n = 0;
+    for (const auto& thread : g.threads) n += thread->sessionCount();
+    return n;
+}
+
 int netListenPort() {
     auto& g = net();
     std::lock_guard lock(g.mutex);

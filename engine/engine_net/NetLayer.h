@@ -2,6 +2,7 @@
 
 // Start and stop of the network layer, and connect requests.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,9 @@ int shutdownNet();
 int connectRemote(const std::string& host, int port, uint32_t tag = 0);
 // The port the listener is bound to (0 when none runs).
 int netListenPort();
+// Sessions the event threads still hold, connecting or connected. A session leaves once its socket is
+// freed, after which nothing more is reported for it.
+std::size_t netSessionCount();
 
 // Read and write time-out of every new session, in milliseconds (default 1800000 seconds).
 void setSessionTimeoutMs(int64_t milliseconds);

@@ -31,6 +31,7 @@ GameLoader::~GameLoader() {
         queue_.clear();
     }
     wake_.notify_all();
+    if (stopHook_) stopHook_();
     if (started_) pthread_join(thread_, nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ public:
     bool threadStarted() const { return started_; }
     // Requests queued and not yet taken by the thread.
     size_t queuedCount();
+    // Run by the destructor once the stop is requested and the queue dropped, before it waits for the
+    // thread; lets a caller order its own steps after the stop.
+    void setStopHook(std::function<void()> hook) { stopHook_ = std::move(hook); }
 
 private:
     static void* threadEntry(void* self);
@@ -79,4 +83,5 @@ private:
     bool started_ = false;
     std::atomic<bool> running_{true};
     LoaderEventHandler* handler_;
+    std::function<void()> stopHook_;
 };

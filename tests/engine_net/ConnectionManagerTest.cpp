@@ -8,6 +8,7 @@
 #include "engine_net/NetLayer.h"
 #include "engine_net/NetUtil.h"
 #include "engine_net/PacketCipher.h"
+#include "engine_util/QD_AllocManager.h"
 
 namespace {
 
@@ -337,6 +338,58 @@ TEST_F(Manager, UnpackFunctions) {
     EXPECT_TRUE(s.empty());
 }
 
+TEST_F(Manager, LengthsBeyondThePacketSetAsideOnlyItsBytes) {
+    struct Case {
+        const char* name;
+        Bytes body;  // after the command byte
+        std::function<std::string(ConnectionManager&)> read;
+        std::string expected;
+    };
+    const auto chars = [](int n) {
+        return [n](ConnectionManager& m) {
+            std::string s;
+            m.unpackChars(s, n);
+            return s;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"chars, length of the largest int", {'h', 'i'}, chars(0x7FFFFFFF), "hi"},
+        {"chars, length read from the packet",
+         {0x7F, 0xFF, 0xFF, 0xF0, 'o', 'k', 0, 'x'},
+         [](ConnectionManager& m) {
+             std::string s;
+             m.unpackChars(s, static_cast<int>(m.unpackInt(4)));
+             return s;
+         },
+         "ok"},
+        {"chars, a megabyte", {'a', 'b', 'c'}, chars(1 << 20), "abc"},
+        {"chars at the end of the packet", {}, chars(1 << 20), ""},
+        {"string, largest 16-bit length",
+         {0x7F, 0xFF, 'z'},
+         [](ConnectionManager& m) {
+             std::string s;
+             m.unpackString(s);
+             return s;
+         },
+         "z"},
+    };
+    QD_AllocManager& alloc = QD_AllocManager::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes packet = concat({{0x42}, c.body});
+        cm->pushPacket(packet.data(), static_cast<uint32_t>(packet.size()));
+        const std::size_t peakBefore = alloc.peakBytes();
+        const std::size_t inUseBefore = alloc.bytesInUse();
+        const uint64_t heapBefore = QD_AllocManager::heapAllocCount.load();
+        std::string got = "unread";
+        game.onCommand = [&](int) { got = c.read(*cm); };
+        cm->update();
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(QD_AllocManager::heapAllocCount.load(), heapBefore) << "no heap block for the length";
+        EXPECT_LE(alloc.peakBytes(), std::max(peakBefore, inUseBefore + 4096)) << "scratch use stays small";
+    }
+}
+
 TEST_F(Manager, ClearPacketsInsideACommandEndsTheStep) {
     for (uint8_t b : {0x0B, 0x0A, 0x0C}) {
         const Bytes p{b};
@@ -408,8 +461,9 @@ TEST_F(Manager, ConnectWhileAnotherIsStillConnectingIgnoresTheOldOne) {
         eventually([&] { return readEngineLog("net/sstat.log").find(waiting) != std::string::npos; }));
     setSessionTimeoutMs(int64_t{1800000} * 1000);
     connect();
-    // The first request times out meanwhile; none of its states reach the script.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The first request times out meanwhile and its session is freed; none of its states reach the
+    // script.
+    ASSERT_TRUE(eventually([] { return netSessionCount() == 1; }, std::chrono::seconds(10)));
     for (int i = 0; i < 5; ++i) cm->update();
     EXPECT_EQ(game.states, (States{1}));
     EXPECT_EQ(cm->currentSession()->isConnected(), 1);

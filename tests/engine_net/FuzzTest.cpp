@@ -2,6 +2,7 @@
 // nothing may crash or read outside the bytes given (the sanitizer builds check the latter).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -129,7 +130,9 @@ TEST(Fuzz, UnpackFunctionsOnRandomBodies) {
                 }
                 case 3: {
                     uint8_t buf[64];
-                    cm.unpackBytes(buf, static_cast<int>(rng() % 100) - 10);
+                    // From -10 up to the buffer's size.
+                    const int n = static_cast<int>(rng() % (sizeof buf + 11)) - 10;
+                    EXPECT_LE(cm.unpackBytes(buf, n), std::max(n, 0));
                     break;
                 }
                 case 4: {

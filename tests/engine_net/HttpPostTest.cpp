@@ -90,19 +90,36 @@ TEST(HttpPost, RedirectsAreBoundedAnd301AndBare302End) {
     EXPECT_EQ(server.requests().size(), 8u) << "neither was followed";
 }
 
-TEST(HttpPost, SilentServerTimesOutAndRefusedPortEnds) {
-    TestHttpServer server;
-    server.reply("/silent", ScriptedReply{200, "", true});
+TEST(HttpPost, AnAttemptEndsAtItsTimeOutEvenWhileBytesKeepComing) {
+    using namespace std::chrono;
+    constexpr int kTimeoutMs = 400;
+    TestHttpServer silent;
+    silent.reply("/silent", ScriptedReply{200, "", true});
+    // A byte every 50 ms never lets a single read wait reach the time-out.
+    support_net::TricklingServer trickling(milliseconds(50));
+    const struct {
+        const char* name;
+        std::string url;
+    } cases[] = {
+        {"server that never answers", base(silent) + "/silent"},
+        {"server that trickles its reply", "http://127.0.0.1:" + std::to_string(trickling.port()) + "/"},
+    };
     HttpPostOptions o;
-    o.timeoutMs = 300;
-    const auto start = std::chrono::steady_clock::now();
-    HttpPostResult r = httpPostSyncWith((base(server) + "/silent").c_str(), nullptr, "x", o);
-    EXPECT_EQ(r.end, HttpPostEnd::ConnectFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(server.requests().size(), 1u);
+    o.timeoutMs = kTimeoutMs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = steady_clock::now();
+        const HttpPostResult r = httpPostSyncWith(c.url.c_str(), nullptr, "x", o);
+        const auto took = steady_clock::now() - start;
+        EXPECT_EQ(r.end, HttpPostEnd::ConnectFailed);
+        EXPECT_GE(took, milliseconds(kTimeoutMs)) << "ended before the time-out";
+        EXPECT_LT(took, milliseconds(kTimeoutMs) + seconds(3)) << "kept past the time-out";
+    }
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_GT(trickling.sent(), 0u) << "the reply had begun";
 
-    r = httpPostSyncWith(("http://127.0.0.1:" + std::to_string(support_net::refusedPort()) + "/").c_str(),
-                         nullptr, "x", o);
+    const HttpPostResult r = httpPostSyncWith(
+        ("http://127.0.0.1:" + std::to_string(support_net::refusedPort()) + "/").c_str(), nullptr, "x", o);
     EXPECT_EQ(r.end, HttpPostEnd::ConnectFailed);
 }
 

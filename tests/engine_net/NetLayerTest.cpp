@@ -136,7 +136,7 @@ TEST_F(NetLayer, MalformedFramesCloseTheSessionAtOnce) {
         EXPECT_EQ(handler.lastSession()->isConnected(), 0);
         ++index;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Each socket is closed only when its session is freed, after which nothing is reported for it.
     for (const auto& e : handler.events()) EXPECT_NE(e.kind, "exception");
 }
 
@@ -152,7 +152,8 @@ TEST_F(NetLayer, ServerDropGivesExceptionThenClose) {
 TEST_F(NetLayer, RefusedPortGivesExceptionThenClose) {
     ASSERT_EQ(connectRemote("127.0.0.1", support_net::refusedPort()), 1);
     ASSERT_TRUE(handler.waitKinds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Once the session is freed nothing more can be reported for it.
+    ASSERT_TRUE(eventually([] { return netSessionCount() == 0; }));
     EXPECT_EQ(handler.kinds(), (Kinds{"exception", "close"}));
 }
 
@@ -160,7 +161,7 @@ TEST_F(NetLayer, FailedLookupGivesExceptionThenClose) {
     setHostResolver([](const std::string& host) { return "0*" + host; });
     ASSERT_EQ(connectRemote("no-such-host.invalid", 4000), 1);
     ASSERT_TRUE(handler.waitKinds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(eventually([] { return netSessionCount() == 0; }));
     EXPECT_EQ(handler.kinds(), (Kinds{"exception", "close"}));
     EXPECT_NE(readEngineLog("net/sstat.log").find("Session other error:no-such-host.invalid:4000"),
               std::string::npos);
@@ -200,12 +201,13 @@ TEST_F(NetLayer, GameCloseReportsClosedTwiceAndClosesTheSocket) {
     s->close();
     EXPECT_EQ(s->isConnected(), 0);
     EXPECT_EQ(handler.kinds(), (Kinds{"accepted", "close", "close"})) << "reported before close returns";
+    // The socket is closed only when the session is freed: nothing more is reported for it after that.
     EXPECT_TRUE(peer.waitClosedByClient(0));
-    // Bytes sent after the close go nowhere.
+    EXPECT_EQ(netSessionCount(), 0u);
+    // A send and a close after the close do nothing.
     const Bytes late = frame({1});
     s->send(late.data(), static_cast<uint32_t>(late.size()));
     s->close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(peer.received(0).empty());
     EXPECT_EQ(handler.kinds().size(), 3u);
 }
@@ -231,8 +233,7 @@ TEST_F(NetLayer, GameCloseDuringTrafficBothWays) {
         EXPECT_TRUE(peer.waitClosedByClient(round));
         stop = true;
         server.join();
-        // After the two close reports nothing more comes for this session.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The client closed the socket, so the session is freed: nothing more comes for it.
         const auto ev = handler.events();
         std::size_t closes = 0, afterClose = 0;
         for (std::size_t i = before; i < ev.size(); ++i) {
@@ -256,10 +257,11 @@ TEST_F(NetLayer, SendLimitIs30720Bytes) {
     const Bytes marker{1, 2, 3};
     s->send(marker.data(), 3);
     ASSERT_TRUE(peer.waitReceived(0, 30723));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Had the larger one gone out, its bytes would stand where the marker is.
     const Bytes got = peer.received(0);
-    ASSERT_EQ(got.size(), 30723u);
-    EXPECT_EQ(Bytes(got.end() - 3, got.end()), marker);
+    ASSERT_GE(got.size(), 30723u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 30720), big);
+    EXPECT_EQ(Bytes(got.begin() + 30720, got.begin() + 30723), marker);
     EXPECT_NE(readEngineLog("net/sstat.log").find("too large packet:thread receivedPacket"),
               std::string::npos);
 }

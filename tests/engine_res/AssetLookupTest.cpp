@@ -104,8 +104,12 @@ TEST_F(ResTest, DamagedImageEntryGivesNoResource) {
 }
 
 TEST_F(ResTest, NamesThatLeaveTheDocumentsDirectoryAreNotReadFromDisk) {
-    // Secrets next to the Documents directory and at an absolute path.
+    // Secrets next to the Documents and working directories, reachable through each of these names
+    // once the lookup stops refusing them ("x/" exists in both, so "x/../.." resolves).
     testres::writeFile(tmp.path() / "secret.txt", {'s'});
+    testres::writeFile(tmp.path() / "secret.txt.dt0", imageDt0(77));
+    fs::create_directories(docDir / "x");
+    fs::create_directories(workDir / "x");
     testres::writeFile(docDir / "ok.txt", {'o', 'k'});
     writeArchive(ArchiveBuilder().add("../secret.txt", "archive entry"));
     ResourceManager manager;

@@ -7,7 +7,8 @@
 #include "engine_res/ImageDecoder.h"
 
 using testres::PngColor;
-using testres::PngSpec;
+// The support library names the PNG description type; this file calls it a shape.
+using PngShape = testres::PngSpec;
 
 namespace {
 
@@ -23,8 +24,8 @@ uint16_t texel565(const TextureData& r, uint32_t x, uint32_t y) {
     return v;
 }
 
-PngSpec spec(uint32_t w, uint32_t h, PngColor color, int depth, Bytes pixels) {
-    PngSpec s;
+PngShape pngShape(uint32_t w, uint32_t h, PngColor color, int depth, Bytes pixels) {
+    PngShape s;
     s.width = w;
     s.height = h;
     s.color = color;
@@ -47,7 +48,7 @@ TEST(ImageDecode, RgbaPngIsPremultipliedInAPowerOfTwoBuffer) {
                           {uint8_t(200), uint8_t(100), uint8_t(x), uint8_t(x == 0 ? 128 : 255)});
         }
     }
-    auto r = decode(testres::makePng(spec(100, 60, PngColor::Rgba, 8, pixels)));
+    auto r = decode(testres::makePng(pngShape(100, 60, PngColor::Rgba, 8, pixels)));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->textureWidth, 128u);
     EXPECT_EQ(r->textureHeight, 64u);
@@ -76,8 +77,8 @@ TEST(ImageDecode, InterlacedPngMatchesThePlainOne) {
     Bytes pixels;
     for (int i = 0; i < 13 * 9; ++i)
         pixels.insert(pixels.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
-    PngSpec plain = spec(13, 9, PngColor::Rgb, 8, pixels);
-    PngSpec interlaced = plain;
+    PngShape plain = pngShape(13, 9, PngColor::Rgb, 8, pixels);
+    PngShape interlaced = plain;
     interlaced.interlaced = true;
     auto a = decode(testres::makePng(plain));
     auto b = decode(testres::makePng(interlaced));
@@ -90,7 +91,7 @@ TEST(ImageDecode, InterlacedPngMatchesThePlainOne) {
 
 struct PixelCase {
     const char* label;
-    PngSpec png;
+    PngShape png;
     uint32_t pixelType;
     bool hasAlpha;
     std::array<int, 4> firstTexel;  // RGBA; for RGB 565 the packed value in [0]
@@ -114,8 +115,8 @@ TEST_P(PngPixelTest, DecodesToTheExpectedTypeAndPixels) {
     }
 }
 
-PngSpec paletteSpec(int depth, bool trns) {
-    PngSpec s = spec(3, 1, PngColor::Palette, depth, {1, 0, 1});
+PngShape paletteShape(int depth, bool trns) {
+    PngShape s = pngShape(3, 1, PngColor::Palette, depth, {1, 0, 1});
     s.palette = {10, 20, 30, 200, 100, 50};
     if (trns) s.trns = {255, 51};
     return s;
@@ -125,30 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PngPixelTest,
     ::testing::Values(
         PixelCase{"rgb 8",
-                  spec(3, 1, PngColor::Rgb, 8, {10, 20, 30, 0, 0, 0, 0, 0, 0}),
+                  pngShape(3, 1, PngColor::Rgb, 8, {10, 20, 30, 0, 0, 0, 0, 0, 0}),
                   kPixelRGBA8888,
                   false,
                   {10, 20, 30, 255}},
         PixelCase{"rgb 16",
-                  spec(1, 1, PngColor::Rgb, 16, {0x00, 0xff, 0x00, 0x80, 0x00, 0x10}),
+                  pngShape(1, 1, PngColor::Rgb, 16, {0x00, 0xff, 0x00, 0x80, 0x00, 0x10}),
                   kPixelRGBA8888,
                   false,
                   {255, 128, 16, 255}},
         // Fewer than 8 bits and no alpha: RGB 565.
-        PixelCase{"grey 4", spec(5, 2, PngColor::Grey, 4, Bytes(10, 15)), kPixelRGB565, false, {0xFFFF}},
+        PixelCase{"grey 4", pngShape(5, 2, PngColor::Grey, 4, Bytes(10, 15)), kPixelRGB565, false, {0xFFFF}},
         PixelCase{"grey 4 mid",
-                  spec(2, 1, PngColor::Grey, 4, {8, 8}),
+                  pngShape(2, 1, PngColor::Grey, 4, {8, 8}),
                   kPixelRGB565,
                   false,
                   {(17 << 11) | (34 << 5) | 17}},
-        PixelCase{"grey 1", spec(9, 1, PngColor::Grey, 1, Bytes(9, 0)), kPixelRGB565, false, {0}},
-        PixelCase{"grey 8", spec(1, 1, PngColor::Grey, 8, {77}), kPixelRGBA8888, false, {77, 77, 77, 255}},
+        PixelCase{"grey 1", pngShape(9, 1, PngColor::Grey, 1, Bytes(9, 0)), kPixelRGB565, false, {0}},
         PixelCase{
-            "grey alpha", spec(1, 1, PngColor::GreyAlpha, 8, {200, 0}), kPixelRGBA8888, true, {0, 0, 0, 0}},
-        PixelCase{"palette with tRNS", paletteSpec(8, true), kPixelRGBA8888, true, {40, 20, 10, 51}},
+            "grey 8", pngShape(1, 1, PngColor::Grey, 8, {77}), kPixelRGBA8888, false, {77, 77, 77, 255}},
+        PixelCase{"grey alpha",
+                  pngShape(1, 1, PngColor::GreyAlpha, 8, {200, 0}),
+                  kPixelRGBA8888,
+                  true,
+                  {0, 0, 0, 0}},
+        PixelCase{"palette with tRNS", paletteShape(8, true), kPixelRGBA8888, true, {40, 20, 10, 51}},
         // Palette colours are 8-bit, whatever the index depth.
-        PixelCase{"palette 4, opaque", paletteSpec(4, false), kPixelRGBA8888, false, {200, 100, 50, 255}},
-        PixelCase{"palette 2 with tRNS", paletteSpec(2, true), kPixelRGBA8888, true, {40, 20, 10, 51}}));
+        PixelCase{"palette 4, opaque", paletteShape(4, false), kPixelRGBA8888, false, {200, 100, 50, 255}},
+        PixelCase{"palette 2 with tRNS", paletteShape(2, true), kPixelRGBA8888, true, {40, 20, 10, 51}}));
 
 TEST(ImageDecode, JpegRgbAndGrey) {
     Bytes rgb;
@@ -176,12 +181,12 @@ TEST(ImageDecode, JpegRgbAndGrey) {
 
 TEST(ImageDecode, DimensionCap) {
     EXPECT_NE(decode(testres::makePng(
-                  spec(kMaxImageDimension, 1, PngColor::Grey, 1, Bytes(kMaxImageDimension, 1)))),
+                  pngShape(kMaxImageDimension, 1, PngColor::Grey, 1, Bytes(kMaxImageDimension, 1)))),
               nullptr);
     EXPECT_EQ(decode(testres::makePng(
-                  spec(kMaxImageDimension + 1, 1, PngColor::Grey, 1, Bytes(kMaxImageDimension + 1, 1)))),
+                  pngShape(kMaxImageDimension + 1, 1, PngColor::Grey, 1, Bytes(kMaxImageDimension + 1, 1)))),
               nullptr);
-    EXPECT_EQ(decode(testres::makePng(spec(1, 20000, PngColor::Grey, 1, Bytes(20000, 0)))), nullptr);
+    EXPECT_EQ(decode(testres::makePng(pngShape(1, 20000, PngColor::Grey, 1, Bytes(20000, 0)))), nullptr);
     EXPECT_EQ(decode(testres::makeJpeg(kMaxImageDimension + 8, 8, 1, Bytes((kMaxImageDimension + 8) * 8, 0))),
               nullptr);
 }

@@ -190,13 +190,10 @@ TEST_F(LoaderTest, DestructionFinishesTheGroupAndDropsTheQueue) {
     loader->addRequest(group(1, {"img/free1.dt0", "img/free2.dt0"}));
     loader->addRequest(group(2, {"img/free3.dt0"}));
     ASSERT_TRUE(handler.waitHeld());
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(20ms);
-        handler.release();
-    });
+    // The held group goes on only after the stop was requested and the queue dropped.
+    loader->setStopHook([&] { handler.release(); });
     // Waits for the group being loaded, not for the queued one.
     loader.reset();
-    releaser.join();
     std::vector<int32_t> kinds;
     for (const Seen& s : handler.seen()) {
         if (s.request == 1) kinds.push_back(s.kind);

@@ -216,4 +216,38 @@ StalledListener::~StalledListener() {
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
+TricklingServer::TricklingServer(std::chrono::milliseconds interval, std::chrono::milliseconds total) {
+    listenFd_ = listenLoopback(4, port_);
+    if (listenFd_ >= 0) thread_ = std::thread([this, interval, total] { loop(interval, total); });
+}
+
+TricklingServer::~TricklingServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+void TricklingServer::loop(std::chrono::milliseconds interval, std::chrono::milliseconds total) {
+    int fd = -1;
+    while (!stop_ && fd < 0) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (fd < 0) return;
+    const std::string reply = "HTTP/1.1 200 OK\r\nX-Slow: ";
+    const auto end = std::chrono::steady_clock::now() + total;
+    char in[4096];
+    while (!stop_ && std::chrono::steady_clock::now() < end) {
+        // The request is read and dropped as it comes.
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && ::recv(fd, in, sizeof in, MSG_DONTWAIT) == 0) break;
+        const std::size_t i = sent_.load();
+        const char c = i < reply.size() ? reply[i] : 'a';
+        if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+        sent_.store(i + 1);
+        std::this_thread::sleep_for(interval);
+    }
+    ::close(fd);
+}
+
 }  // namespace support_net

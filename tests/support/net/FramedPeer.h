@@ -79,4 +79,26 @@ private:
     std::vector<int> fillers_;
 };
 
+// An HTTP server on 127.0.0.1 that reads a request and then sends the start of a reply one byte per
+// interval, never finishing it, for at most the given total; the destructor stops it.
+class TricklingServer {
+public:
+    explicit TricklingServer(std::chrono::milliseconds interval,
+                             std::chrono::milliseconds total = std::chrono::seconds(20));
+    ~TricklingServer();
+    TricklingServer(const TricklingServer&) = delete;
+    TricklingServer& operator=(const TricklingServer&) = delete;
+    int port() const { return port_; }
+    // Bytes of the reply sent so far.
+    std::size_t sent() const { return sent_.load(); }
+
+private:
+    void loop(std::chrono::milliseconds interval, std::chrono::milliseconds total);
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+    std::thread thread_;
+};
+
 }  // namespace support_net
