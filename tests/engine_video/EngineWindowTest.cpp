@@ -70,7 +70,7 @@ TEST_F(EngineWindowTest, WindowWithoutHandlersRendersBlack) {
     GameInput input;
     window->update(&input);  // no event handler: ignored
     window->render();
-    const Frame f = readFrame();
+    const PixelFrame f = readFrame();
     EXPECT_EQ(f.at(0, 0), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(f.at(200, 100), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(getDrawCallCount(), 0);

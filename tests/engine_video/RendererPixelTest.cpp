@@ -26,7 +26,7 @@ struct Probe {
     Rgba expected;
 };
 
-void expectProbes(const Frame& frame, const std::vector<Probe>& probes, int tolerance = 2) {
+void expectProbes(const PixelFrame& frame, const std::vector<Probe>& probes, int tolerance = 2) {
     for (const Probe& p : probes) {
         EXPECT_TRUE(near(frame.at(p.x, p.y), p.expected, tolerance))
             << "at (" << p.x << ", " << p.y << "): " << frame.at(p.x, p.y) << " expected " << p.expected;
@@ -47,7 +47,7 @@ Rgba mirroredQuadrants(int x, int y) {
 class RendererPixelTest : public GlTest {
 protected:
     // A frame with one whole image at (100, 100).
-    Frame drawAt100(TextureData* texture, int flip, float angle) {
+    PixelFrame drawAt100(TextureData* texture, int flip, float angle) {
         beginFrame();
         graphic.drawImage(texture, nullptr, nullptr, 0, 0, flip, 0, 100, 100, 0, 0, 1, 1, angle, 0);
         endFrame();
@@ -341,7 +341,7 @@ TEST_F(RendererPixelTest, CanvasScaleScalesTexturedQuads) {
 }
 
 // Counts pixels that differ by more than the tolerance in any channel.
-int differingPixels(const Frame& a, const Frame& b, int tolerance) {
+int differingPixels(const PixelFrame& a, const PixelFrame& b, int tolerance) {
     int n = 0;
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) n += near(a.at(x, y), b.at(x, y), tolerance) ? 0 : 1;
@@ -352,8 +352,8 @@ int differingPixels(const Frame& a, const Frame& b, int tolerance) {
 TEST_F(RendererPixelTest, NegativeAngleTurnsLikeItsPositiveRemainder) {
     auto texture = makeRgbaTexture(32, 32, quadrants);
     ASSERT_TRUE(texture);
-    const Frame minus90 = drawAt100(texture.get(), 0, -90);
-    const Frame plus270 = drawAt100(texture.get(), 0, 270);
+    const PixelFrame minus90 = drawAt100(texture.get(), 0, -90);
+    const PixelFrame plus270 = drawAt100(texture.get(), 0, 270);
     EXPECT_EQ(differingPixels(minus90, plus270, 0), 0);
     // Turned 270 clockwise: the top-right quadrant comes to the top left.
     expectProbes(plus270, {{108, 108, kGreen}, {124, 124, kBlue}});
@@ -363,7 +363,7 @@ TEST_F(RendererPixelTest, MirroredQuadTurnsTheOtherWay) {
     auto texture = makeRgbaTexture(32, 32, quadrants);
     auto mirrored = makeRgbaTexture(32, 32, mirroredQuadrants);
     ASSERT_TRUE(texture && mirrored);
-    const Frame flipped = drawAt100(texture.get(), 'h', 30);
+    const PixelFrame flipped = drawAt100(texture.get(), 'h', 30);
     // Same quad, other triangle diagonal: allow a few interpolation differences along it.
     EXPECT_LT(differingPixels(flipped, drawAt100(mirrored.get(), 0, 330), 8), 20);
     EXPECT_GT(differingPixels(flipped, drawAt100(mirrored.get(), 0, 30), 8), 200);

@@ -55,7 +55,7 @@ TEST_F(PlatformSurfaceTest, ReadPixelsReturnsRowsFromTheTop) {
     glScissor(0, kHeight - 10, kWidth, 10);  // GL's bottom-up rows: the top ten rows of the picture
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    const Frame f = readFrame();
+    const PixelFrame f = readFrame();
     EXPECT_EQ(f.at(3, 2), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(f.at(3, kHeight - 2), (Rgba{0, 0, 0, 255}));
 }

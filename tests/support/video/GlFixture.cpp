@@ -33,7 +33,7 @@ bool near(const Rgba& a, const Rgba& b, int t) {
     return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
 }
 
-Rgba Frame::at(int x, int y) const {
+Rgba PixelFrame::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1, -1};
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -78,8 +78,8 @@ int GlTest::endFrame() {
     return getDrawCallCount();
 }
 
-Frame GlTest::readFrame() {
-    Frame f;
+PixelFrame GlTest::readFrame() {
+    PixelFrame f;
     f.width = kWidth;
     f.height = kHeight;
     f.rgba = surface()->readPixels();

@@ -24,8 +24,9 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c);
 // True when every channel differs by at most tolerance.
 bool near(const Rgba& a, const Rgba& b, int tolerance);
 
-// A picture read back from the framebuffer, rows from the top.
-struct Frame {
+// A picture read back from the framebuffer, rows from the top. Named apart from the animation
+// frame class so that both can be linked into one test program.
+struct PixelFrame {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     Rgba at(int x, int y) const;
@@ -48,15 +49,15 @@ protected:
     void beginFrame();
     // Flushes and reads back the frame; returns the draw calls of the flush.
     int endFrame();
-    const Frame& frame() const { return frame_; }
-    Frame readFrame();
+    const PixelFrame& frame() const { return frame_; }
+    PixelFrame readFrame();
 
     // A record of width x height RGBA 8888 pixels from fill(x, y), uploaded; null on failure.
     using PixelFill = Rgba (*)(int x, int y);
     std::unique_ptr<TextureData, void (*)(TextureData*)> makeRgbaTexture(int width, int height,
                                                                          PixelFill fill);
 
-    Frame frame_;
+    PixelFrame frame_;
 };
 
 using TexturePtr = std::unique_ptr<TextureData, void (*)(TextureData*)>;
