@@ -298,7 +298,9 @@ bool constFolding(OpCode op, ExpDesc* e1, ExpDesc* e2) {
         default:
             return false;  // OP_LEN is never folded
     }
-    if (isnan(r)) return false;
+    // -0 is left to run time: the constant table keys numbers by value, so a folded -0 would share
+    // its slot with a later 0.
+    if (isnan(r) || (r == 0 && signbit(r))) return false;
     e1->u.nval = r;
     return true;
 }
@@ -593,7 +595,9 @@ void codePrefix(FuncState* fs, UnOpr op, ExpDesc* e) {
     e2.u.nval = 0;
     switch (op) {
         case OPR_MINUS:
-            if (!isNumeral(e)) exp2AnyReg(fs, e);  // operands that cannot fold go to a register
+            // Operands that cannot fold go to a register: UNM takes no constant operand. 0 is one of
+            // them, since -0 is not folded.
+            if (!isNumeral(e) || e->u.nval == 0) exp2AnyReg(fs, e);
             codeArith(fs, OP_UNM, e, &e2);
             break;
         case OPR_NOT:

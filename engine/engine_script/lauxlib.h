@@ -2,6 +2,7 @@
 // written on top of the public C API.
 #pragma once
 
+#include <limits.h>
 #include <stddef.h>
 #include <stdio.h>
 
@@ -60,8 +61,12 @@ LUALIB_API const char* luaL_findtable(lua_State* L, int idx, const char* fname, 
 #define luaL_argcheck(L, cond, numarg, extramsg) ((void)((cond) || luaL_argerror(L, (numarg), (extramsg))))
 #define luaL_checkstring(L, n) (luaL_checklstring(L, (n), NULL))
 #define luaL_optstring(L, n, d) (luaL_optlstring(L, (n), (d), NULL))
-#define luaL_checkint(L, n) ((int)luaL_checkinteger(L, (n)))
-#define luaL_optint(L, n, d) ((int)luaL_optinteger(L, (n), (d)))
+// An integer argument saturated to the int range: a plain cast would wrap 2^32 + 2 round to 2.
+inline int luaL_saturateint(lua_Integer v) {
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+#define luaL_checkint(L, n) (luaL_saturateint(luaL_checkinteger(L, (n))))
+#define luaL_optint(L, n, d) (luaL_saturateint(luaL_optinteger(L, (n), (d))))
 #define luaL_checklong(L, n) ((long)luaL_checkinteger(L, (n)))
 #define luaL_optlong(L, n, d) ((long)luaL_optinteger(L, (n), (d)))
 #define luaL_typename(L, i) lua_typename(L, lua_type(L, (i)))

@@ -202,6 +202,7 @@ int luaB_pairs(lua_State* L) {
 int ipairsaux(lua_State* L) {
     int i = luaL_checkint(L, 2);
     luaL_checktype(L, 1, LUA_TTABLE);
+    if (i == INT_MAX) return 0;  // no int index follows, and i + 1 would overflow
     i++;
     lua_pushinteger(L, i);
     lua_rawgeti(L, 1, i);

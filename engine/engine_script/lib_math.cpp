@@ -82,14 +82,15 @@ int math_random(lua_State* L) {
             lua_pushnumber(L, r);
             break;
         case 1: {
-            lua_Number u = luaL_checkint(L, 1);
+            // The bounds are taken as 64-bit integers, so ranges beyond the int range work.
+            lua_Number u = static_cast<lua_Number>(luaL_checkinteger(L, 1));
             luaL_argcheck(L, 1 <= u, 1, "interval is empty");
             lua_pushnumber(L, floor(r * u) + 1);
             break;
         }
         case 2: {
-            lua_Number l = luaL_checkint(L, 1);
-            lua_Number u = luaL_checkint(L, 2);
+            lua_Number l = static_cast<lua_Number>(luaL_checkinteger(L, 1));
+            lua_Number u = static_cast<lua_Number>(luaL_checkinteger(L, 2));
             luaL_argcheck(L, l <= u, 2, "interval is empty");
             lua_pushnumber(L, floor(r * (u - l + 1)) + l);
             break;

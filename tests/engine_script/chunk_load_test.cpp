@@ -97,7 +97,9 @@ protected:
     std::string load(const std::string& bytes, const char* name = "=chunk") {
         int status = luaL_loadbuffer(L, bytes.data(), bytes.size(), name);
         std::string msg = status == 0 ? "" : lua_tostring(L, -1);
-        if (status != 0) EXPECT_EQ(status, LUA_ERRSYNTAX) << msg;
+        if (status != 0) {
+            EXPECT_EQ(status, LUA_ERRSYNTAX) << msg;
+        }
         lua_pop(L, 1);
         return msg;
     }
@@ -267,6 +269,67 @@ TEST_F(ChunkLoadTest, NestingDepthIsBounded) {
 
 // Random damage to valid chunks: every load ends in success or a syntax error status, never a crash,
 // and no announced size makes the reader allocate beyond the input.
+// Runs loaded mutants in a state of their own, without libraries, with at most 64 MB and an
+// instruction budget enforced by a count hook, so that loops and huge allocations end in errors.
+struct MutantRunner {
+    static constexpr size_t kMemoryCap = 64u << 20;
+    static constexpr int kBudgetHooks = 200;  // times 1000 instructions
+    struct Memory {
+        size_t bytes = 0;
+    } memory;
+    lua_State* L;
+    int calls = 0;
+    static inline int hooksLeft = 0;
+
+    static void* alloc(void* ud, void* p, size_t osize, size_t nsize) {
+        auto* m = static_cast<Memory*>(ud);
+        size_t old = p != nullptr ? osize : 0;
+        if (nsize == 0) {
+            free(p);
+            m->bytes -= old;
+            return nullptr;
+        }
+        if (nsize > old && m->bytes - old + nsize > kMemoryCap) return nullptr;
+        void* r = realloc(p, nsize);
+        if (r != nullptr) m->bytes = m->bytes - old + nsize;
+        return r;
+    }
+    static void budgetHook(lua_State* L, lua_Debug*) {
+        if (--hooksLeft < 0) luaL_error(L, "instruction budget spent");
+    }
+
+    MutantRunner() : L(lua_newstate(alloc, &memory)) { lua_sethook(L, budgetHook, LUA_MASKCOUNT, 1000); }
+    ~MutantRunner() { lua_close(L); }
+
+    // Loads the chunk, calls it with three arguments and then calls every function among its
+    // results the same way; the first failing status, or 0.
+    int run(const std::string& bytes) {
+        lua_settop(L, 0);
+        hooksLeft = kBudgetHooks;
+        int status = luaL_loadbuffer(L, bytes.data(), bytes.size(), "=mutant");
+        if (status != 0) return status;
+        for (int level = 0; level < 2 && status == 0; level++) {
+            int first = lua_gettop(L);  // the function to call, then what it returned
+            lua_pushinteger(L, 3);
+            lua_pushliteral(L, "text");
+            lua_pushboolean(L, 1);
+            calls++;
+            status = lua_pcall(L, 3, LUA_MULTRET, 0);
+            if (status != 0) break;
+            int top = lua_gettop(L);
+            int next = 0;
+            for (int i = first; i <= top; i++)
+                if (lua_isfunction(L, i)) next = i;
+            if (next == 0) break;
+            lua_pushvalue(L, next);
+            lua_replace(L, 1);
+            lua_settop(L, 1);
+        }
+        lua_settop(L, 0);
+        return status;
+    }
+};
+
 TEST_F(ChunkLoadTest, MutationFuzzNeverCrashes) {
     const char* sources[] = {
         "return function(a, b, ...) local t = {a, b, ...} for i = 1, #t do t[i] = t[i] * 2 end return t end",
@@ -288,6 +351,7 @@ TEST_F(ChunkLoadTest, MutationFuzzNeverCrashes) {
         lua_pop(L, 1);
         seeds.push_back(out);
     }
+    MutantRunner mutants;
     std::mt19937 rng(12345);
     int loaded = 0, refused = 0;
     for (int iter = 0; iter < 6000; iter++) {
@@ -322,9 +386,17 @@ TEST_F(ChunkLoadTest, MutationFuzzNeverCrashes) {
         else
             refused++;
         lua_pop(L, 1);
+        if (status == 0) {
+            // What the verifier accepts must also run safely: any outcome but a crash is fine.
+            status = mutants.run(bytes);
+            ASSERT_TRUE(status == 0 || status == LUA_ERRRUN || status == LUA_ERRMEM)
+                << "status " << status << " at " << iter;
+        }
         if (iter % 500 == 0) lua_gc(L, LUA_GCCOLLECT, 0);
     }
     EXPECT_GT(refused, 1000);
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(mutants.calls, loaded);  // the functions the mutants return were run as well
     EXPECT_EQ(eval("1 + 1"), "2");
     RecordProperty("loaded", loaded);
 }

@@ -379,6 +379,16 @@ TEST_F(Compiler, ConstantFolding) {
     EXPECT_EQ(run("local a = 4 return a * 2 + 3 * 4"), "20");
 }
 
+TEST_F(Compiler, NegativeZeroKeepsItsSignBesideZero) {
+    const Case cases[] = {
+        {"local a = -0 local b = 0 return 1/a, 1/b, a, b", "-inf, inf, -0, 0"},
+        {"local b = 0 local a = -0 return 1/a, 1/b", "-inf, inf"},
+        {"local a = 0 * -1 local b = 0 return 1/a, 1/b", "-inf, inf"},
+        {"local t = {} t[-0] = 'z' return 1/-0, t[0], 1/0", "-inf, 'z', inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.src), c.expected) << c.src;
+}
+
 TEST_F(Compiler, ConcatChainUsesOneInstruction) {
     std::vector<std::string> c = code("local a, b, c = 'x', 'y', 'z' local d = a .. b .. c");
     EXPECT_EQ(count(ops("local a, b, c = 'x', 'y', 'z' local d = a .. b .. c"), "CONCAT"), 1);

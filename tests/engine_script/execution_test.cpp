@@ -76,8 +76,9 @@ TEST_P(ExecutionTest, ClosuresShareUpvalues) {
         eval("(function() local x = 1 local function get() return x end local function set(v) x = v end "
              "set(5) return get(), x end)()"),
         "5,5");
-    EXPECT_EQ(eval("(function(...) local a, b = ... return select and 0 or #{...}, a, b end)(1, nil, 3)"),
-              "3,1,nil");
+    // A nil among the varargs neither ends them nor shifts the later ones.
+    EXPECT_EQ(eval("(function(...) local a, b = ... local t = {...} return t[3], t[2], a, b end)(1, nil, 3)"),
+              "3,nil,1,nil");
 }
 
 TEST_P(ExecutionTest, VarargsAndMultipleResults) {

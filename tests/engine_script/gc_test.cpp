@@ -11,6 +11,7 @@ namespace {
 using GcTest = VmTest;
 
 int gcCalls = 0;
+bool pcallfCaughtMemoryError = false;
 
 int countGc(lua_State*) {
     gcCalls++;
@@ -230,7 +231,9 @@ void openScenarioFunctions(lua_State* L) {
     lua_pushcfunction(L, [](lua_State* L) { return lua_yield(L, lua_gettop(L)); });
     lua_setglobal(L, "yieldf");
     lua_pushcfunction(L, [](lua_State* L) {
-        lua_pushboolean(L, lua_pcall(L, lua_gettop(L) - 1, 0, 0) == 0);
+        int status = lua_pcall(L, lua_gettop(L) - 1, 0, 0);
+        if (status == LUA_ERRMEM) pcallfCaughtMemoryError = true;
+        lua_pushboolean(L, status == 0);
         return 1;
     });
     lua_setglobal(L, "pcallf");
@@ -242,6 +245,9 @@ void openScenarioFunctions(lua_State* L) {
     lua_setglobal(L, "setmt");
 }
 
+// Two failures may be absorbed and the run still succeed: the string table shrink (see
+// FailureTrackingAllocator) and one inside pcallf, whose protected call catches the memory error.
+// Every other failure must surface.
 int openAndRun(lua_State* L) {
     openScenarioFunctions(L);
     return scenario(L);
@@ -253,14 +259,16 @@ TEST_P(FailingAllocation, EachFailureEndsInTheMemoryError) {
     int completed = 0;
     long n;
     for (n = 1; n < 100000 && !completed; n++) {
-        CountingAllocator a;
+        FailureTrackingAllocator a;
         a.failAt = n;
-        lua_State* L = lua_newstate(CountingAllocator::alloc, &a);
+        lua_State* L = lua_newstate(FailureTrackingAllocator::alloc, &a);
         if (L == nullptr) {
             EXPECT_TRUE(a.failed);
             EXPECT_EQ(a.bytes, 0u) << "failing allocation " << n;
             continue;
         }
+        a.L = L;
+        pcallfCaughtMemoryError = false;
         if (GetParam() == GcMode::Stress) {
             lua_gc(L, LUA_GCSETPAUSE, 0);
             lua_gc(L, LUA_GCSETSTEPMUL, 0);
@@ -271,7 +279,11 @@ TEST_P(FailingAllocation, EachFailureEndsInTheMemoryError) {
             completed = 1;
         } else if (status != 0) {
             EXPECT_EQ(showValue(L, -1), "not enough memory") << "failing allocation " << n;
+        } else {
+            EXPECT_TRUE(pcallfCaughtMemoryError || a.absorbedShrink)
+                << "failing allocation " << n << " was lost: the run succeeded";
         }
+        a.L = nullptr;
         lua_close(L);
         EXPECT_EQ(a.bytes, 0u) << "failing allocation " << n;
     }

@@ -64,6 +64,32 @@ TEST_F(AuxLibTest, ArgumentErrors) {
     EXPECT_EQ(eval("kind(ud)"), "ok");
 }
 
+// Integer arguments beyond the int range saturate: 2^32 + 2 must not wrap round to 2.
+TEST_F(AuxLibTest, IntArgumentsOutsideTheIntRangeSaturate) {
+    ASSERT_EQ(run("marker = 'kept'"), "");
+    const EvalCase cases[] = {
+        {"(function() local ok, e = pcall(setfenv, 2^32 + 2, {}) return ok, e, marker end)()",
+         "false,bad argument #1 to '?' (invalid level),kept"},
+        {"pcall(setfenv, -2^32 + 1, {})", "false,bad argument #1 to '?' (level must be non-negative)"},
+        {"pcall(getfenv, 2^32 + 1)", "false,bad argument #1 to '?' (invalid level)"},
+        {"(function() for i = 1, 50 do local r = math.random(2^31, 2^32) "
+         "if r < 2^31 or r > 2^32 or r % 1 ~= 0 then return r end end return 'in range' end)()",
+         "in range"},
+        {"(function() for i = 1, 50 do local r = math.random(1e300) "
+         "if r < 1 or r > 1e300 then return r end end return 'in range' end)()",
+         "in range"},
+        {"math.random(-2^40, -2^40)", "-1099511627776"},
+        {"pcall(tonumber, '11', 2^32 + 2)", "false,bad argument #2 to '?' (base out of range)"},
+        {"pcall(tonumber, '11', -2^32 + 2)", "false,bad argument #2 to '?' (base out of range)"},
+        {"math.ldexp(1, 2^32 + 1), math.ldexp(1, -2^32 + 1)", "inf,0"},
+        {"select(2, pcall(function() error('m', 2^32 + 1) end))", "m"},
+        {"pcall(debug.getlocal, 2^32 + 1, 1)", "false,bad argument #1 to '?' (level out of range)"},
+        {"(function(a) return debug.getlocal(1, 2^32 + 1) end)(5)", "nil"},
+        {"(function() local f, t = ipairs({}) return f({[2^31 - 1] = 'x'}, 2^31 - 1) end)()", ""},
+    };
+    EXPECT_EVAL_CASES(cases);
+}
+
 TEST_F(AuxLibTest, ArgErrorOfAnUnnamedFunction) {
     lua_settop(L, 0);
     // a protected call straight from C: the function has no name

@@ -1,5 +1,5 @@
 // script-run, the stand-alone runner: arguments, -e, standard input, errors with tracebacks and exit
-// statuses. The runner is found next to the test programs in the build tree.
+// statuses. The runner is found in the build tree; a missing runner fails every test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -13,7 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The build may name the runner's path (SCRIPT_RUN_PATH); else it is looked for in the build tree.
 fs::path findRunner() {
+#ifdef SCRIPT_RUN_PATH
+    if (fs::exists(SCRIPT_RUN_PATH)) return fs::canonical(SCRIPT_RUN_PATH);
+#endif
     fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
     for (const char* rel : {"../../tools/script-run/script-run", "../script-run/script-run"}) {
         fs::path p = self / rel;
@@ -32,7 +36,7 @@ class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         runner_ = findRunner();
-        if (runner_.empty()) GTEST_SKIP() << "script-run is not built in this tree";
+        ASSERT_FALSE(runner_.empty()) << "script-run is missing: build the script-run target";
         char tmpl[] = "/tmp/runner_test_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;

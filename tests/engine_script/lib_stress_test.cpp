@@ -87,7 +87,7 @@ const char kLibraryScenario[] =
     "local hits = 0 for d in text:gmatch('%d+') do hits = hits + 1 end\n"
     "table.sort(parts, function(a, b) return a > b end)\n"
     "local x = string.xformat('%2$s-%1$d', 7, 'seven')\n"
-    "local f = loadstring(string.dump(function(n) return n * 2 end))\n"
+    "local f, ferr = loadstring(string.dump(function(n) return n * 2 end)) if not f then error(ferr, 0) end\n"
     "package.preload.scenario = function() return {value = f(21)} end\n"
     "local m = require('scenario')\n"
     "local tf = io.tmpfile() tf:write(text) tf:seek('set') local back = tf:read('*a') tf:close()\n"
@@ -104,22 +104,27 @@ int openLibrariesAndRun(lua_State* L) {
 }
 
 // Each allocation of opening the libraries and running the scenario fails once in turn: every run ends
-// in success or an error status, and closing the state gives back every byte (files included).
-TEST(LibraryMemoryTest, EveryFailingAllocationEndsInAnErrorStatus) {
+// in success or the memory error, and closing the state gives back every byte (files included).
+TEST(LibraryMemoryTest, EveryFailingAllocationEndsInTheMemoryError) {
     bool completed = false;
     long n;
     for (n = 1; n < 200000 && !completed; n++) {
-        CountingAllocator a;
+        FailureTrackingAllocator a;
         a.failAt = n;
-        lua_State* L = lua_newstate(CountingAllocator::alloc, &a);
+        lua_State* L = lua_newstate(FailureTrackingAllocator::alloc, &a);
         if (L == nullptr) continue;
+        a.L = L;
         int status = lua_cpcall(L, openLibrariesAndRun, nullptr);
         if (!a.failed) {
             ASSERT_EQ(status, 0) << showValue(L, -1);
             completed = true;
         } else {
-            EXPECT_NE(status, LUA_ERRERR) << "failing allocation " << n << ": " << showValue(L, -1);
+            if (status != 0)
+                EXPECT_EQ(showValue(L, -1), "not enough memory") << "failing allocation " << n;
+            else
+                EXPECT_TRUE(a.absorbedShrink) << "failing allocation " << n << " was lost: the run succeeded";
         }
+        a.L = nullptr;
         lua_close(L);
         ASSERT_EQ(a.bytes, 0u) << "failing allocation " << n;
     }

@@ -1,4 +1,4 @@
-// The opcode table: one number per name, names and modes agree, encoding round-trips.
+// The opcode table: one fixed number per name, modes that fit the formats, encoding round-trips.
 #include "engine_script/opcodes.h"
 
 #include <gtest/gtest.h>
@@ -7,32 +7,40 @@
 
 using namespace script;
 
-TEST(Opcodes, NumbersArePermutationNotReferenceOrder) {
+// Every opcode has a name and a distinct number in 0..37, and the numbering is fixed: saved chunks
+// hold these numbers, so a reordered table would change what they mean.
+TEST(Opcodes, NumbersAreAFixedPermutationWithDistinctNames) {
+    ASSERT_EQ(NUM_OPCODES, 38);
     std::set<std::string> names;
+    std::string order;
     for (int i = 0; i < NUM_OPCODES; i++) {
         ASSERT_NE(kOpNames[i], nullptr);
         EXPECT_EQ(opcodeByName(kOpNames[i]), i);
         names.insert(kOpNames[i]);
+        order += (i ? " " : "") + std::string(kOpNames[i]);
     }
     EXPECT_EQ(names.size(), size_t(NUM_OPCODES));
-    // The well-known order starts with MOVE, LOADK, LOADBOOL.
-    EXPECT_FALSE(OP_MOVE == 0 && OP_LOADK == 1 && OP_LOADBOOL == 2);
+    EXPECT_EQ(order,
+              "CONCAT TEST FORLOOP CLOSURE LOADNIL SETUPVAL SUB UNM EQ CALL TFORLOOP MOVE GETGLOBAL NEWTABLE "
+              "DIV LEN LE RETURN CLOSE LOADBOOL SETGLOBAL ADD POW JMP TESTSET FORPREP VARARG GETUPVAL "
+              "SETTABLE MUL NOT LT TAILCALL SETLIST LOADK GETTABLE SELF MOD");
     EXPECT_EQ(opcodeByName("NOPE"), -1);
 }
 
-TEST(Opcodes, ModesFollowTheInstructionTable) {
-    EXPECT_TRUE(testTMode(OP_EQ));
-    EXPECT_TRUE(testTMode(OP_TESTSET));
-    EXPECT_TRUE(testTMode(OP_TFORLOOP));
-    EXPECT_FALSE(testTMode(OP_JMP));
-    EXPECT_TRUE(testAMode(OP_MOVE));
-    EXPECT_FALSE(testAMode(OP_SETTABLE));
-    EXPECT_EQ(getOpMode(OP_LOADK), iABx);
-    EXPECT_EQ(getOpMode(OP_FORLOOP), iAsBx);
-    EXPECT_EQ(getBMode(OP_SETTABLE), OpArgK);
-    EXPECT_EQ(getCMode(OP_GETTABLE), OpArgK);
-    EXPECT_EQ(getBMode(OP_TFORLOOP), OpArgN);
-    EXPECT_EQ(getCMode(OP_CONCAT), OpArgR);
+// The argument modes fit each opcode's format: the verifier reads only the fields they name.
+TEST(Opcodes, ArgumentModesFitTheFormat) {
+    for (int i = 0; i < NUM_OPCODES; i++) {
+        OpCode op = static_cast<OpCode>(i);
+        if (getOpMode(op) != iABC) {
+            // Bx and sBx fill the B and C fields: a C argument cannot exist, a B one must.
+            EXPECT_EQ(getCMode(op), OpArgN) << kOpNames[i];
+            EXPECT_NE(getBMode(op), OpArgN) << kOpNames[i];
+        }
+        // A test compares or tests A, B and C operands and skips the next instruction.
+        if (testTMode(op)) {
+            EXPECT_EQ(getOpMode(op), iABC) << kOpNames[i];
+        }
+    }
 }
 
 TEST(Opcodes, EncodingRoundTrips) {

@@ -163,6 +163,50 @@ TEST_P(ValuesTest, Borders) {
     for (const Case& c : cases) EXPECT_EQ(eval(c.expr), c.expected) << c.expr;
 }
 
+// A full array part with integer keys going on in the hash part: the border is found by doubling
+// and bisection over the hash keys.
+TEST_P(ValuesTest, BorderBeyondAFullArrayPart) {
+    struct Case {
+        int last;   // keys 1..last are set; 1..4 in the array part, the rest in the hash part
+        int extra;  // one more key past a gap (0: none)
+    } cases[] = {{4, 0}, {5, 0}, {6, 0}, {8, 0}, {9, 0}, {17, 0}, {31, 0}, {20, 40}, {5, 7}, {12, 30}};
+    for (const Case& c : cases) {
+        Table* t = newTableOnStack(4, 32);
+        lua_pushboolean(L, 1);
+        lua_setfield(L, -2, "other");  // the hash part is never empty
+        for (int i = 1; i <= c.last; i++) {
+            lua_pushinteger(L, i);
+            lua_rawseti(L, -2, i);
+        }
+        if (c.extra) {
+            lua_pushinteger(L, c.extra);
+            lua_rawseti(L, -2, c.extra);
+        }
+        ASSERT_EQ(t->sizearray, 4) << c.last;  // nothing was moved into the array part
+        int n = static_cast<int>(lua_objlen(L, -1));
+        // n is a border: t[n] is set and t[n + 1] is not; without a gap it is the only one.
+        lua_rawgeti(L, -1, n);
+        EXPECT_FALSE(lua_isnil(L, -1)) << c.last << " " << c.extra << ": " << n;
+        lua_rawgeti(L, -2, n + 1);
+        EXPECT_TRUE(lua_isnil(L, -1)) << c.last << " " << c.extra << ": " << n;
+        lua_pop(L, 2);
+        if (c.extra == 0) {
+            EXPECT_EQ(n, c.last);
+        } else {
+            EXPECT_TRUE(n == c.last || n == c.extra) << n;
+        }
+        // growing the run past the old border moves the border with it
+        for (int i = c.last + 1; i <= c.last + 3; i++) {
+            lua_pushinteger(L, i);
+            lua_rawseti(L, -2, i);
+        }
+        if (c.extra == 0) {
+            EXPECT_EQ(lua_objlen(L, -1), static_cast<size_t>(c.last + 3)) << c.last;
+        }
+        lua_pop(L, 1);
+    }
+}
+
 TEST_P(ValuesTest, NextSurvivesRemoval) {
     newTableOnStack();
     for (int i = 0; i < 20; i++) {

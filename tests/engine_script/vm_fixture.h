@@ -2,6 +2,10 @@
 // load and run script text through the C API only (no libraries). In the stress mode the
 // collector runs a whole cycle at every collector check, so that any object the runtime fails
 // to keep reachable is freed at once (and caught by the address sanitizer).
+// The checks, not the allocator, are the collection points: between two checks the runtime holds
+// objects it has not anchored yet (a table being filled by a rehash, a closure before its slot,
+// a string before it is interned), and an allocator call may come in the middle of such a step,
+// so a collection forced from the allocator would free live objects and walk half-built ones.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "engine_script/lua.h"
+#include "engine_script/state.h"
 
 struct CountingAllocator {
     size_t bytes = 0;   // bytes currently allocated
@@ -35,6 +40,25 @@ struct CountingAllocator {
         }
         void* r = realloc(p, nsize);
         if (r != nullptr) a->bytes = a->bytes - (p != nullptr ? osize : 0) + nsize;
+        return r;
+    }
+};
+
+// A counting allocator that notes whether its failed request was the collector's shrink of the
+// string table. That shrink asks for a new, smaller bucket array and keeps the old one when it
+// fails, so the failure is absorbed: the only one outside a protected call that need not surface.
+struct FailureTrackingAllocator : CountingAllocator {
+    lua_State* L = nullptr;  // set once the state exists, cleared before lua_close
+    bool absorbedShrink = false;
+
+    static void* alloc(void* ud, void* p, size_t osize, size_t nsize) {
+        auto* a = static_cast<FailureTrackingAllocator*>(ud);
+        bool failedBefore = a->failed;
+        void* r = CountingAllocator::alloc(ud, p, osize, nsize);
+        if (a->failed && !failedBefore && a->L != nullptr && p == nullptr) {
+            int half = script::G(a->L)->strt.size / 2;
+            a->absorbedShrink = nsize == static_cast<size_t>(half) * sizeof(script::GCObject*);
+        }
         return r;
     }
 };
