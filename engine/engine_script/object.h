@@ -185,6 +185,7 @@ struct Table : GCObject {
     Node* lastfree;  // nodes below it may be free
     GCObject* gclist;
     int sizearray;
+    unsigned int lenhint;  // last border found in the array part (a guess for the next one)
 };
 
 // --- Value access -------------------------------------------------------------------------

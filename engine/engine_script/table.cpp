@@ -279,6 +279,7 @@ Table* newTable(lua_State* L, int narray, int nhash) {
     t->flags = static_cast<lu_byte>(~0);
     t->array = nullptr;
     t->sizearray = 0;
+    t->lenhint = 0;
     t->lsizenode = 0;
     t->node = dummynode;
     t->lastfree = dummynode;
@@ -412,11 +413,40 @@ int unboundSearch(Table* t, unsigned int j) {
     return static_cast<int>(i);
 }
 
+// True when the binary search over array[0..n) (whose last entry is nil) ends at border b < n.
+// The search goes right at probe m exactly when m <= b, so the probes are known in advance and
+// their loads do not wait on one another, unlike those of the search itself.
+bool searchEndsAt(const Table* t, unsigned int n, unsigned int b) {
+    bool ok = true;
+    unsigned int i = 0, j = n;
+    while (j - i > 1) {
+        unsigned int m = (i + j) / 2;
+        bool right = m <= b;
+        ok &= ttisnil(&t->array[m - 1]) != right;
+        i = right ? m : i;
+        j = right ? j : m;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int tableLength(Table* t) {
     unsigned int j = static_cast<unsigned>(t->sizearray);
     if (j > 0 && ttisnil(&t->array[j - 1])) {
+        // the last border, moved by one for an append or a removal at the end, usually is the
+        // one the search finds
+        unsigned int b = t->lenhint;
+        if (b < j) {
+            if (!ttisnil(&t->array[b]))
+                b++;
+            else if (b > 0 && ttisnil(&t->array[b - 1]))
+                b--;
+            if (b < j && searchEndsAt(t, j, b)) {
+                t->lenhint = b;
+                return static_cast<int>(b);
+            }
+        }
         unsigned int i = 0;
         while (j - i > 1) {
             unsigned int m = (i + j) / 2;
@@ -425,6 +455,7 @@ int tableLength(Table* t) {
             else
                 i = m;
         }
+        t->lenhint = i;
         return static_cast<int>(i);
     }
     if (isDummy(t)) return static_cast<int>(j);

@@ -1,12 +1,15 @@
 // Strings built in place by concatenation and the string sweep in creation order: results stay
 // interned, a dead string made again before its sweep comes back, the table may grow while the
 // collector sweeps it, and the bucket chains and the creation list always hold the same strings.
+// The length operator's guess from its last result gives the border the binary search gives.
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine_script/gc.h"
 #include "engine_script/state.h"
 #include "engine_script/stringtable.h"
+#include "engine_script/table.h"
 #include "vm_fixture.h"
 
 using namespace script;
@@ -132,6 +135,57 @@ TEST_P(StringSweepTest, LongConcatenationChainsKeepEveryByte) {
     EXPECT_EQ(std::string(s, len), expected);
     lua_pop(L, 1);
     checkedStringCount();
+}
+
+// The border that the plain binary search over the array part finds: a guess at the array size
+// is never tried. The guess that the table keeps stays as it was.
+int searchedBorder(Table* t) {
+    unsigned int kept = t->lenhint;
+    t->lenhint = static_cast<unsigned>(t->sizearray);
+    int border = tableLength(t);
+    t->lenhint = kept;
+    return border;
+}
+
+TEST_P(StringSweepTest, LengthGuessGivesTheSearchedBorder) {
+    std::mt19937 rng(7);
+    lua_createtable(L, 64, 0);
+    Table* t = hvalue(L->top - 1);
+    ASSERT_EQ(t->sizearray, 64);
+    int checked = 0;
+    auto check = [&](const char* what, int step) {
+        if (!ttisnil(&t->array[t->sizearray - 1])) return;
+        int guessed = tableLength(t);
+        ASSERT_EQ(guessed, searchedBorder(t)) << what << " at step " << step;
+        checked++;
+    };
+    // appends and removals at the end: the guess moves with them
+    for (int k = 0; k < 40; k++) {
+        lua_pushboolean(L, 1);
+        lua_rawseti(L, -2, tableLength(t) + 1);
+        check("append", k);
+    }
+    for (int k = 0; k < 50; k++) {
+        if (tableLength(t) > 0) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, tableLength(t));
+        }
+        check("removal", k);
+    }
+    // holes anywhere, mostly near the border: several borders, the search picks one
+    for (int k = 0; k < 3000; k++) {
+        int border = tableLength(t);
+        int idx = (k % 3 == 0) ? static_cast<int>(rng() % 63) + 1
+                               : std::max(1, std::min(63, border + static_cast<int>(rng() % 9) - 4));
+        if (rng() % 2)
+            lua_pushboolean(L, 1);
+        else
+            lua_pushnil(L);
+        lua_rawseti(L, -2, idx);
+        check("random store", k);
+    }
+    EXPECT_GT(checked, 2500);
+    lua_pop(L, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gc, StringSweepTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
