@@ -54,7 +54,12 @@ inline size_t sizestring(const TString* s) {
 void reallymarkobject(GlobalState* g, GCObject* o);
 
 inline void markvalue(GlobalState* g, const TValue* o) {
-    if (iscollectable(o) && iswhite(gcvalue(o))) reallymarkobject(g, gcvalue(o));
+    if (iscollectable(o) && iswhite(gcvalue(o))) {
+        if (ttisstring(o))  // the most common value, and a leaf: marked here without the call
+            stringmark(rawtsvalue(o));
+        else
+            reallymarkobject(g, gcvalue(o));
+    }
 }
 inline void markobject(GlobalState* g, GCObject* o) {
     if (iswhite(o)) reallymarkobject(g, o);
