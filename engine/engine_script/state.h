@@ -39,8 +39,6 @@ struct GlobalState {
     void* ud;
     lu_byte currentwhite;
     lu_byte gcstate;
-    TString* strings;    // all strings, newest first
-    TString** sweepstr;  // sweep position in strings
     GCObject* rootgc;    // all collectable objects but strings
     GCObject** sweepgc;  // sweep position in rootgc
     GCObject* gray;
@@ -63,6 +61,8 @@ struct GlobalState {
     TString* memerrmsg;     // "not enough memory", fixed
     TString* errerrmsg;     // "error in error handling", fixed
     int protectedRuns;      // protected runs active on the C stack, of any thread
+    TString* strings;       // all strings, newest first
+    TString** sweepstr;     // sweep position in strings
 };
 
 // Error-recovery record of a protected run (lives on the C stack).
