@@ -58,7 +58,8 @@ void drawLabel(Graphic& g, const std::string& text, int i, uint32_t color) {
                    static_cast<float>(i / 4 % 20 * 16), color, 16, 0, 0, nullptr);
 }
 
-// An empty atlas and cache, then 200 labels drawn once so that they are cached.
+// An empty atlas and cache, then 200 labels drawn once so that they are cached. Frames end with the
+// surface's present, which waits for the GL to finish drawing.
 std::vector<std::string> cachedTexts(Graphic& g) {
     clearTextAtlas();
     FontManager::getInstance().clear();
@@ -75,6 +76,7 @@ void BM_CachedStringsFrame(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kCachedStrings; ++i) drawLabel(g, texts[i], i, kWhite);
         flushRenderCommands();
+        scene().surface->present();
     }
     state.SetItemsProcessed(state.iterations() * kCachedStrings);
     state.counters["entries"] = static_cast<double>(FontManager::getInstance().entryCount());
@@ -92,6 +94,7 @@ void BM_CachedStringQueue(benchmark::State& state) {
             i = 0;
             state.PauseTiming();
             flushRenderCommands();
+            scene().surface->present();
             state.ResumeTiming();
         }
     }
@@ -132,6 +135,7 @@ void BM_NewStringsFrame(benchmark::State& state) {
         trimTextAtlasIfNearlyFull();
         for (int i = 0; i < 10; ++i, ++n) drawLabel(g, label(n), i, kWhite);
         flushRenderCommands();
+        scene().surface->present();
     }
     state.SetItemsProcessed(state.iterations() * 10);
 }
