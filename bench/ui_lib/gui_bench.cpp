@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine_video/opengl/EGLWindow.h"
 #include "engine_video/opengl/Graphic.h"
+#include "engine_video/opengl/SystemFont.h"
+#include "engine_video/opengl/SystemText.h"
 #include "engine_video/opengl/gles_graphics.h"
 #include "gui/gui.h"
 #include "gui/uigraphics.h"
+#include "gui/uiimagefont.h"
 #include "gui/uiinput.h"
 #include "gui/widgets/container.h"
 #include "platform/GlSurface.h"
@@ -22,7 +26,18 @@ namespace {
 using gui::Container;
 using gui::Rectangle;
 
+// A leaf that draws its caption with its font, as labels do.
+class TextLeaf : public gui::Widget {
+public:
+    void draw(gui::Graphics* graphics) override {
+        graphics->setColor(getForegroundColor());
+        graphics->setFont(getFont());
+        graphics->drawText(getCaption(), 2, 2);
+    }
+};
+
 // 10 panels of 5 rows of 9 leaves, plus a 10-deep chain of containers in the last panel: 520 widgets.
+// With text, every leaf draws a short Chinese or Latin caption; every ninth one runs past its leaf.
 struct Tree {
     gui::test::GuiHarness harness{Rectangle(0, 0, 1000, 800)};
     Container& top = harness.top;
@@ -31,7 +46,7 @@ struct Tree {
     std::vector<std::unique_ptr<gui::Widget>> widgets;
     gui::Widget* deepest = nullptr;
 
-    Tree() {
+    explicit Tree(bool withText = false) {
         for (int p = 0; p < 10; ++p) {
             auto panel = std::make_unique<Container>();
             panel->setId("panel" + std::to_string(p));
@@ -43,9 +58,19 @@ struct Tree {
                 row->setDimension(Rectangle(0, static_cast<float>(r) * 70, 190, 65));
                 panel->add(row.get());
                 for (int l = 0; l < 9; ++l) {
-                    auto leaf = std::make_unique<gui::test::ProbeWidget>(
-                        "leaf" + std::to_string(p) + "_" + std::to_string(r) + "_" + std::to_string(l),
-                        Rectangle(static_cast<float>(l) * 20, 5, 18, 50));
+                    const std::string id =
+                        "leaf" + std::to_string(p) + "_" + std::to_string(r) + "_" + std::to_string(l);
+                    const Rectangle area(static_cast<float>(l) * 20, 5, 18, 50);
+                    std::unique_ptr<gui::Widget> leaf;
+                    if (withText) {
+                        leaf = std::make_unique<TextLeaf>();
+                        leaf->setId(id);
+                        leaf->setDimension(area);
+                        leaf->setCaption(l == 8 ? "中文字" : l % 2 == 0 ? "中" : "Ab");
+                        leaf->setForegroundColor(gui::Color(255, 255, 255, 255));
+                    } else {
+                        leaf = std::make_unique<gui::test::ProbeWidget>(id, area);
+                    }
                     row->add(leaf.get());
                     widgets.push_back(std::move(leaf));
                 }
@@ -129,9 +154,30 @@ void BM_FindLastLeafById(benchmark::State& state) {
 }
 BENCHMARK(BM_FindLastLeafById);
 
-// The same draw through the real backend into the renderer's command list on a headless GL surface;
-// the flush that draws the list is left out of the time.
-void BM_DrawThroughUiGraphics(benchmark::State& state) {
+// The system-font text with the UI font (size 14, row height 16) as the widgets' font, for as long as it
+// lives.
+struct UiText {
+    gui::UiImagefont font{""};
+    UiText() {
+        setSystemFontFile("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+        installSystemText();
+        initTextAtlas();
+        font.setSize(14);
+        font.setRowHeight(16);
+        gui::Widget::setGlobalFont(&font);
+    }
+    ~UiText() {
+        gui::Widget::setGlobalFont(nullptr);
+        releaseTextAtlas();
+        setGraphicTextBackend(nullptr);
+        setWindowTextServices(nullptr);
+    }
+};
+
+// The tree drawn through the real backend into the renderer's command list on a headless GL surface;
+// the flush that draws the list is left out of the time. With text, texts come from the text atlas after
+// the first frame.
+void drawThroughUiGraphics(benchmark::State& state, bool withText) {
     std::string error;
     auto surface = createHeadlessGlSurface(1000, 800, &error);
     if (!surface || !surface->makeCurrent()) {
@@ -139,7 +185,8 @@ void BM_DrawThroughUiGraphics(benchmark::State& state) {
         return;
     }
     InitGraphics(1000, 800, 1);
-    Tree tree;
+    std::unique_ptr<UiText> text = withText ? std::make_unique<UiText>() : nullptr;
+    Tree tree(withText);
     Graphic graphic(nullptr);
     graphic.setClip(0, 0, 1000, 800);
     gui::UiGraphics ui(&graphic);
@@ -156,7 +203,17 @@ void BM_DrawThroughUiGraphics(benchmark::State& state) {
         static_cast<double>(commands) / static_cast<double>(state.iterations());
     tree.gui.setGraphics(&tree.harness.graphics);
 }
+
+void BM_DrawThroughUiGraphics(benchmark::State& state) {
+    drawThroughUiGraphics(state, false);
+}
 BENCHMARK(BM_DrawThroughUiGraphics);
+
+// Every leaf draws its caption through the UI font and the system-font text.
+void BM_DrawTextThroughUiGraphics(benchmark::State& state) {
+    drawThroughUiGraphics(state, true);
+}
+BENCHMARK(BM_DrawTextThroughUiGraphics);
 
 }  // namespace
 

@@ -314,6 +314,35 @@ void UiGraphics::setColor(const Color& color) {
                    (static_cast<uint32_t>(color.g & 0xFF) << 8) | static_cast<uint32_t>(color.b & 0xFF);
 }
 
+namespace {
+
+// Whether the text, drawn at (x, y) with the alignment and every shader copy, stays inside the clip area.
+bool textInside(const ClipRectangle& clip, const Font& font, const std::string& text, int x, int y,
+                int alignment, const std::vector<FontShader>& shaders) {
+    const int width = font.getWidth(text);
+    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    float left = static_cast<float>(alignment == Graphics::RIGHT    ? x - width
+                                    : alignment == Graphics::CENTER ? x - width / 2
+                                                                    : x);
+    float top = static_cast<float>(y);
+    float right = left + static_cast<float>(width);
+    float bottom = top + static_cast<float>(lines * font.getHeight());
+    float minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
+    for (const FontShader& s : shaders) {
+        minDx = std::min(minDx, s.dx);
+        maxDx = std::max(maxDx, s.dx);
+        minDy = std::min(minDy, s.dy);
+        maxDy = std::max(maxDy, s.dy);
+    }
+    left += minDx;
+    right += maxDx;
+    top += minDy;
+    bottom += maxDy;
+    return left >= clip.x && top >= clip.y && right <= clip.x + clip.width && bottom <= clip.y + clip.height;
+}
+
+}  // namespace
+
 void UiGraphics::drawText(const std::string& text, int x, int y, const ViewFactors* factors, int alignment) {
     if (clipEmpty_ || color_.a == 0) return;
     if (!clipStack_.empty()) {
@@ -324,19 +353,28 @@ void UiGraphics::drawText(const std::string& text, int x, int y, const ViewFacto
     const float* view = viewOf(factors);
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
+    const std::vector<FontShader> shaders =
+        font_ != nullptr ? font_->getShaders() : std::vector<FontShader>();
+    // System-font text is drawn as whole images of the text: one that reaches past the clip area is cut by
+    // the facade's clip rectangle, switched around it as for animations.
+    const bool cut = !clipStack_.empty() && (font_ == nullptr || !textInside(clipStack_.back(), *font_, text,
+                                                                             x, y, alignment, shaders));
+    const ClipRect saved = graphic_->getClip();
+    if (cut) {
+        Rectangle area = clipStack_.back();
+        transformRectangle(factors, area);
+        graphic_->setClip(area.x, area.y, area.width, area.height);
+    }
     if (font_ == nullptr) {
         graphic_->drawString(text.c_str(), LEFT, packedColor_, view, fx, fy);
-        return;
+    } else {
+        graphic_->setFontSize(font_->getSize());
+        if (shaders.empty()) graphic_->drawString(text.c_str(), alignment, packedColor_, view, fx, fy);
+        for (const FontShader& s : shaders)
+            graphic_->drawShaderString(text.c_str(), alignment, packedColor_, s.color, view, fx, fy, s.value,
+                                       s.dx, s.dy);
     }
-    graphic_->setFontSize(font_->getSize());
-    const std::vector<FontShader> shaders = font_->getShaders();
-    if (shaders.empty()) {
-        graphic_->drawString(text.c_str(), alignment, packedColor_, view, fx, fy);
-        return;
-    }
-    for (const FontShader& s : shaders)
-        graphic_->drawShaderString(text.c_str(), alignment, packedColor_, s.color, view, fx, fy, s.value,
-                                   s.dx, s.dy);
+    if (cut) graphic_->setClip(saved.x, saved.y, saved.width, saved.height);
 }
 
 void UiGraphics::drawGameImage(GameImage* image, const ImageRegion* region, const float* view, int x, int y,
