@@ -141,4 +141,9 @@ void DemoScene::render() {
 
     // A 2 x 2 tile map, and below it the running animation and its second frame.
     resources_.draw(g, 440, 244);
+
+    // System-font text: a line of Chinese in the title bar, a line of Latin text with a shadow.
+    g.setFontSize(18);
+    g.drawString("系统字体：中文文本演示", 0, 0xFFF4E8C8, nullptr, 18, 14);
+    g.drawShaderString("System font: Latin text", 0, 0xFFFFFFFF, 0xFF101018, nullptr, 130, 118, 0, 2, 2);
 }

@@ -13,6 +13,7 @@
 #include "DemoScene.h"
 #include "engine_util/GameInput.h"
 #include "engine_video/opengl/EGLWindow.h"
+#include "engine_video/opengl/SystemText.h"
 #include "platform/FrameDriver.h"
 #include "platform/GlSurface.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo-frame: no OpenGL ES 1.1 surface: %s\n", error.c_str());
         return 1;
     }
+    installSystemText();
     std::unique_ptr<EGLWindow> window = EGLWindow::create(surface->width(), surface->height());
     if (!window) {
         std::fprintf(stderr, "demo-frame: the engine window could not start its graphics\n");
