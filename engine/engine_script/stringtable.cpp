@@ -92,6 +92,7 @@ void shrinkStringTable(lua_State* L, int newsize) {
 }
 
 TString* newLString(lua_State* L, const char* str, size_t l) {
+    if (l == 0) str = "";  // callers may pass a null pointer with length 0
     lu_int32 h = stringHash(str, l);
     if (TString* ts = findLStr(G(L), str, l, h)) return ts;
     TString* ts = allocBlock(L, l);

@@ -47,6 +47,15 @@ TEST_P(ApiTest, IndicesAndNoneValues) {
     lua_settop(L, 0);
 }
 
+TEST_P(ApiTest, EmptyStringFromANullPointer) {
+    lua_pushlstring(L, nullptr, 0);
+    lua_pushliteral(L, "");
+    EXPECT_EQ(lua_type(L, 1), LUA_TSTRING);
+    EXPECT_EQ(lua_objlen(L, 1), 0u);
+    EXPECT_EQ(lua_rawequal(L, 1, 2), 1);
+    lua_settop(L, 0);
+}
+
 TEST_P(ApiTest, ConversionsInPlace) {
     lua_pushnumber(L, 10);
     size_t len = 0;
