@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "engine_res/ImageDecoder.h"
 #include "engine_res/ResourceManager.h"
 #include "engine_util/PlatformServices.h"
@@ -108,18 +109,6 @@ void BM_RawUnzipDecode(benchmark::State& state) {
 
 BENCHMARK(BM_RawUnzipDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ManagerLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps the mean time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

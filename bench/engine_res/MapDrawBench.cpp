@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "RatioReporter.h"
 #include "engine_res/Map.h"
 #include "engine_res/ResourceManager.h"
 #include "engine_util/PlatformServices.h"
@@ -127,17 +128,6 @@ void BM_QueueVisibleGround(benchmark::State& state) {
 
 BENCHMARK(BM_DrawVisibleGround)->Arg(50)->Arg(400)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_QueueVisibleGround)->Arg(50)->Arg(400)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
