@@ -752,6 +752,10 @@ TEST_F(Compiler, CompilesWhileTheCollectorRunsConstantly) {
 // A reader that produces 2^31 line breaks without holding them: the line counter stops at its
 // limit.
 TEST_F(Compiler, TooManyLines) {
+#if defined(__SANITIZE_THREAD__)
+    // Two billion lines take minutes under the thread checker, and the test has no threads to check.
+    GTEST_SKIP() << "too slow under ThreadSanitizer";
+#endif
     struct Lines {
         std::string block = std::string(1 << 20, '\n');
         long left = 2049;
