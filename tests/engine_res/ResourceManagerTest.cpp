@@ -57,7 +57,7 @@ TEST_F(ResTest, DamagedIdTablesEndEarly) {
     Bytes huge = testres::makeResourceMap({{1, "a.dt0"}, {2, "b.dt0"}}, 0xffff);
     Bytes longName = testres::makeResourceMap({{1, "a.dt0"}, {2, "b.dt0", 0xfff0}});
     Bytes cut = idTable({{1, "a.dt0"}, {2, "b.dt0"}});
-    cut.resize(cut.size() - 3);
+    cut.erase(cut.end() - 3, cut.end());
     std::vector<Case> cases = {{"count beyond the entries", huge, {1, 2}},
                                {"name length beyond the data", longName, {1}},
                                {"truncated last entry", cut, {1}},

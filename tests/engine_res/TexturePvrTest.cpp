@@ -118,7 +118,7 @@ TEST_F(PvrTest, BadContainersFail) {
 
 TEST_F(PvrTest, PartialLevelEndsTheChain) {
     Bytes data = chainBytes(16, 4, 2);
-    data.resize(data.size() - 1);  // level 1 is one byte short
+    data.pop_back();  // level 1 is one byte short
     bool ok = false;
     upload(testres::makeLegacyPvr(18, 16, 16, data), &ok);
     ASSERT_TRUE(ok);

@@ -41,7 +41,7 @@ Bytes makeDt0(std::int64_t id, const std::vector<Dt0Frame>& frames, const Bytes&
 struct MapEntry {
     std::int64_t id = 0;
     std::string name;  // may hold NUL bytes
-    std::optional<std::uint16_t> lengthOverride;
+    std::optional<std::uint16_t> lengthOverride{};
 };
 
 // The id table "resource_map": u16 count, then per entry i64 id, u16 length, name bytes.
