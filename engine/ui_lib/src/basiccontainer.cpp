@@ -139,24 +139,38 @@ void BasicContainer::setInternalFocusHandler(FocusHandler* focusHandler) {
     for (Widget* child : children_) child->_setFocusHandler(given);
 }
 
-Widget* BasicContainer::getWidgetAt(int x, int y) {
+namespace {
+
+// A rectangle of a container at (ax, ay) as drawn with the factors v.
+Rectangle scaledRect(const Rectangle& r, const ViewFactors& v, int ax, int ay) {
+    return Rectangle(r.x * v.scaleX + (1 - v.scaleX) * (v.centreX - static_cast<float>(ax)),
+                     r.y * v.scaleY + (1 - v.scaleY) * (v.centreY - static_cast<float>(ay)),
+                     r.width * v.scaleX, r.height * v.scaleY);
+}
+
+}  // namespace
+
+bool BasicContainer::hitsChildrenArea(int x, int y, int& px, int& py) {
     int ax = 0;
     int ay = 0;
     getAbsolutePosition(ax, ay);
     const Rectangle a = getChildrenArea();
-    const ViewFactors& f = *getDrawFactors();
-    const int px = static_cast<int>(x - a.x);
-    const int py = static_cast<int>(y - a.y);
-    auto scaled = [ax, ay](const Rectangle& r, const ViewFactors& v) {
-        return Rectangle(r.x * v.scaleX + (1 - v.scaleX) * (v.centreX - static_cast<float>(ax)),
-                         r.y * v.scaleY + (1 - v.scaleY) * (v.centreY - static_cast<float>(ay)),
-                         r.width * v.scaleX, r.height * v.scaleY);
-    };
-    if (!scaled(a, f).isPointInRect(px, py)) return nullptr;
+    px = static_cast<int>(x - a.x);
+    py = static_cast<int>(y - a.y);
+    return scaledRect(a, *getDrawFactors(), ax, ay).isPointInRect(px, py);
+}
+
+Widget* BasicContainer::getWidgetAt(int x, int y) {
+    int px = 0;
+    int py = 0;
+    if (!hitsChildrenArea(x, y, px, py)) return nullptr;
+    int ax = 0;
+    int ay = 0;
+    getAbsolutePosition(ax, ay);
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         Widget* child = *it;
         if (child->isVisible() &&
-            scaled(child->getDimension(), *child->getDrawFactors()).isPointInRect(px, py))
+            scaledRect(child->getDimension(), *child->getDrawFactors(), ax, ay).isPointInRect(px, py))
             return child;
     }
     return nullptr;

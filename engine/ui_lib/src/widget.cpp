@@ -563,4 +563,14 @@ void Widget::distributeScrollLimitEvent(int kind) {
     }
 }
 
+void Widget::distributeSlideEvent(const MouseEvent& press, const MouseEvent& release, bool pointerInside) {
+    const int dx = static_cast<int>(release.getX() - press.getX());
+    const int dy = static_cast<int>(release.getY() - press.getY());
+    if (std::abs(dx) <= kClickSlop && std::abs(dy) <= kClickSlop) return;
+    MouseEvent slide(release.getSource(), false, false, false, false, MouseEvent::WHEEL_MOVED_DOWN,
+                     release.getButton(), static_cast<float>(dx), static_cast<float>(dy), 0,
+                     release.getTimeStamp() - press.getTimeStamp(), 1);
+    distributeTouchEvent(slide, TOUCH_SLIDE, pointerInside);
+}
+
 }  // namespace gui

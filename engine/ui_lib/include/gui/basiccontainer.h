@@ -56,6 +56,9 @@ protected:
     // Called when a child leaves by death; subclasses drop their own references to it.
     virtual void childDied(Widget* widget) {}
     WidgetList::iterator findChild(Widget* widget);
+    // Whether (x, y), in this container's coordinates, lies in the children area as drawn with the
+    // effective factors; px, py receive the point relative to that area.
+    bool hitsChildrenArea(int x, int y, int& px, int& py);
     void detach(Widget* widget);
     void passDrawFactors();
 

@@ -210,6 +210,9 @@ public:
     void distributeAnimationEvent(int kind);
     void distributeTextChangedEvent();
     void distributeScrollLimitEvent(int kind);
+    // A release more than kClickSlop pixels from its press in x or y goes to the mouse-event listeners as
+    // a slide: type 3, x and y the distances, the time between the two as its time stamp.
+    void distributeSlideEvent(const MouseEvent& press, const MouseEvent& release, bool pointerInside);
 
 protected:
     // Press feedback: grow by the touch scale about the middle. Saves the own factors on the first

@@ -1,7 +1,5 @@
 #include "gui/widgets/container.h"
 
-#include <cstdlib>
-
 #include "engine_util/Clock.h"
 #include "gui/graphics.h"
 
@@ -100,13 +98,7 @@ void Container::mouseDragged(MouseEvent& event) {
 }
 
 void Container::mousePressReleased(MouseEvent& press, MouseEvent& release) {
-    const int dx = static_cast<int>(release.getX() - press.getX());
-    const int dy = static_cast<int>(release.getY() - press.getY());
-    if (std::abs(dx) <= kClickSlop && std::abs(dy) <= kClickSlop) return;
-    MouseEvent slide(release.getSource(), false, false, false, false, MouseEvent::WHEEL_MOVED_DOWN,
-                     release.getButton(), static_cast<float>(dx), static_cast<float>(dy), 0,
-                     release.getTimeStamp() - press.getTimeStamp(), 1);
-    distributeTouchEvent(slide, TOUCH_SLIDE, isPointerInside());
+    distributeSlideEvent(press, release, isPointerInside());
 }
 
 void Container::mouseEntered(MouseEvent& event) {
