@@ -4,21 +4,14 @@
 #include <unistd.h>
 
 #include <climits>
-#include <mutex>
-#include <vector>
 
+#include "platform/KeptSingleton.h"
 #include "platform/SystemLog.h"
 
 namespace {
 
-struct MainBundle {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Bundle>> bundles;  // kept for the process' life
-    const Bundle* current = nullptr;
-};
-
-MainBundle& mainBundle() {
-    static auto* m = new MainBundle();
+KeptSingleton<Bundle>& mainBundle() {
+    static auto* m = new KeptSingleton<Bundle>();
     return *m;
 }
 
@@ -62,23 +55,15 @@ std::unique_ptr<Bundle> Bundle::open(const std::string& resourcePath, std::strin
 }
 
 const Bundle& Bundle::main() {
-    MainBundle& m = mainBundle();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    if (!m.current) {
+    return mainBundle().current([] {
         std::unique_ptr<Bundle> fallback = open(defaultBundlePath());
         if (!fallback) fallback.reset(new Bundle(defaultBundlePath()));
-        m.bundles.push_back(std::move(fallback));
-        m.current = m.bundles.back().get();
-    }
-    return *m.current;
+        return fallback;
+    });
 }
 
 void Bundle::setMain(std::unique_ptr<Bundle> bundle) {
-    if (!bundle) return;
-    MainBundle& m = mainBundle();
-    std::lock_guard<std::mutex> lock(m.mutex);
-    m.bundles.push_back(std::move(bundle));
-    m.current = m.bundles.back().get();
+    mainBundle().replace(std::move(bundle));
 }
 
 std::string Bundle::pathForResource(const std::string& name, const std::string& type) const {

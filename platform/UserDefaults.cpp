@@ -5,18 +5,13 @@
 #include <cstdio>
 
 #include "platform/AtomicFile.h"
+#include "platform/KeptSingleton.h"
 #include "platform/SystemLog.h"
 
 namespace {
 
-struct StandardStore {
-    std::mutex mutex;
-    std::vector<std::unique_ptr<UserDefaults>> stores;  // kept for the process' life
-    UserDefaults* current = nullptr;
-};
-
-StandardStore& standardStore() {
-    static auto* s = new StandardStore();
+KeptSingleton<UserDefaults>& standardStore() {
+    static auto* s = new KeptSingleton<UserDefaults>();
     return *s;
 }
 
@@ -45,21 +40,11 @@ std::unique_ptr<UserDefaults> UserDefaults::open(const std::string& path) {
 }
 
 UserDefaults& UserDefaults::standard() {
-    StandardStore& s = standardStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.current) {
-        s.stores.push_back(std::unique_ptr<UserDefaults>(new UserDefaults("")));
-        s.current = s.stores.back().get();
-    }
-    return *s.current;
+    return standardStore().current([] { return std::unique_ptr<UserDefaults>(new UserDefaults("")); });
 }
 
 void UserDefaults::setStandard(std::unique_ptr<UserDefaults> store) {
-    if (!store) return;
-    StandardStore& s = standardStore();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.stores.push_back(std::move(store));
-    s.current = s.stores.back().get();
+    standardStore().replace(std::move(store));
 }
 
 PropertyValue UserDefaults::object(const std::string& key) const {
