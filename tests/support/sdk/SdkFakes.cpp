@@ -1,0 +1,71 @@
+#include "SdkFakes.h"
+
+namespace support_sdk {
+
+void RecordingSdkHost::showInitOverlay(const std::string& label) {
+    overlayShown = true;
+    events.push_back("overlay " + label);
+}
+
+void RecordingSdkHost::hideInitOverlay() {
+    overlayShown = false;
+    events.push_back("hide overlay");
+}
+
+void RecordingSdkHost::showAlert(const std::string&, const std::string& message, const std::string&) {
+    events.push_back("alert " + message);
+}
+
+void RecordingSdkHost::postNotification(const std::string& name, const sdk::QDResult& result) {
+    posted.push_back({name, result});
+    events.push_back("post " + name);
+    if (onPost) onPost(posted.back());
+}
+
+void ScriptedTransport::send(sdk::HttpRequest request, sdk::HttpCompletion completion) {
+    requests.push_back({std::move(request), std::move(completion), false});
+}
+
+namespace {
+
+ScriptedTransport::Pending* oldestWaiting(std::vector<ScriptedTransport::Pending>& requests) {
+    for (auto& p : requests) {
+        if (!p.ended) return &p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ScriptedTransport::reply(const std::string& data, int statusCode) {
+    Pending* p = oldestWaiting(requests);
+    if (!p) return false;
+    p->ended = true;
+    sdk::HttpResult result;
+    result.statusCode = statusCode;
+    result.data = data;
+    // The completion may send more requests, which moves the vector: run a copy.
+    sdk::HttpCompletion completion = p->completion;
+    completion(result);
+    return true;
+}
+
+bool ScriptedTransport::fail(const std::string& error) {
+    Pending* p = oldestWaiting(requests);
+    if (!p) return false;
+    p->ended = true;
+    sdk::HttpResult result;
+    result.transferFailed = true;
+    result.error = error;
+    sdk::HttpCompletion completion = p->completion;
+    completion(result);
+    return true;
+}
+
+size_t ScriptedTransport::waiting() const {
+    size_t n = 0;
+    for (const auto& p : requests) n += p.ended ? 0 : 1;
+    return n;
+}
+
+}  // namespace support_sdk
