@@ -56,7 +56,7 @@ std::optional<Bytes> Des_Base64::DESDecrypt(const Bytes& data, const std::string
     for (size_t i = out.size() - pad; i < out.size(); ++i) {
         if (out[i] != pad) return std::nullopt;
     }
-    out.resize(out.size() - pad);
+    out.erase(out.end() - pad, out.end());
     return out;
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "SdkRig.h"
 #include "log/LogCapture.h"
@@ -15,6 +15,15 @@ namespace {
 using sdk::QDUserDefaultsTool;
 using sdk::TextDictionary;
 using support_sdk::SdkRig;
+
+// "autoimei", 17 digits of date and time, then one or two digits.
+bool isDatedId(const std::string& id) {
+    if (id.rfind("autoimei", 0) != 0 || id.size() < 8 + 18 || id.size() > 8 + 19) return false;
+    for (size_t i = 8; i < id.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(id[i]))) return false;
+    }
+    return true;
+}
 
 std::string enciphered(const std::string& password) {
     return sdk::Des_Base64::base64StringFromText(password, support_sdk::kRigPasswordKey);
@@ -120,13 +129,13 @@ TEST(DeviceId, IsMadeOncePerInstallationAndSurvivesARestart) {
         const char* name;
         std::optional<std::string> vendorId;
         std::string uuid;
-        const char* pattern;
+        const char* expected;  // null: the dated form
     };
     const Case cases[] = {
         {"vendor id", "A1B2C3D4-0000-4000-8000-000000000001", "unused", "A1B2C3D4-0000-4000-8000-000000000001"},
         {"new UUID without a vendor id", std::nullopt, "0F8FAD5B-D9CB-469F-A165-70867728950E",
          "0F8FAD5B-D9CB-469F-A165-70867728950E"},
-        {"blank id falls back to the dated form", " ", "", "autoimei\\d{17}\\d{1,2}"},
+        {"blank id falls back to the dated form", " ", "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +144,11 @@ TEST(DeviceId, IsMadeOncePerInstallationAndSurvivesARestart) {
         rig.device->uuid = c.uuid;
         rig.device->random = 4000000000u;  // 4000000000 % 99 == 40
         const std::string id = QDUserDefaultsTool(*rig.sdk).getLoginImei();
-        EXPECT_TRUE(std::regex_match(id, std::regex(c.pattern))) << id;
+        if (c.expected) {
+            EXPECT_EQ(id, c.expected);
+        } else {
+            EXPECT_TRUE(isDatedId(id)) << id;
+        }
         EXPECT_EQ(rig.sdk->loginInfo().imei, id);
         EXPECT_EQ(rig.records.dictionary("qdLoginImei"), (TextDictionary{{"qdLoginImei", id}}));
 

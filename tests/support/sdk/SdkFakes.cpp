@@ -26,40 +26,30 @@ void ScriptedTransport::send(sdk::HttpRequest request, sdk::HttpCompletion compl
     requests.push_back({std::move(request), std::move(completion), false});
 }
 
-namespace {
-
-ScriptedTransport::Pending* oldestWaiting(std::vector<ScriptedTransport::Pending>& requests) {
+bool ScriptedTransport::end(const sdk::HttpResult& result) {
     for (auto& p : requests) {
-        if (!p.ended) return &p;
+        if (p.ended) continue;
+        p.ended = true;
+        // The completion may send more requests, which moves the vector: run a copy.
+        sdk::HttpCompletion completion = p.completion;
+        completion(result);
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
-}  // namespace
-
 bool ScriptedTransport::reply(const std::string& data, int statusCode) {
-    Pending* p = oldestWaiting(requests);
-    if (!p) return false;
-    p->ended = true;
     sdk::HttpResult result;
     result.statusCode = statusCode;
     result.data = data;
-    // The completion may send more requests, which moves the vector: run a copy.
-    sdk::HttpCompletion completion = p->completion;
-    completion(result);
-    return true;
+    return end(result);
 }
 
 bool ScriptedTransport::fail(const std::string& error) {
-    Pending* p = oldestWaiting(requests);
-    if (!p) return false;
-    p->ended = true;
     sdk::HttpResult result;
     result.transferFailed = true;
     result.error = error;
-    sdk::HttpCompletion completion = p->completion;
-    completion(result);
-    return true;
+    return end(result);
 }
 
 size_t ScriptedTransport::waiting() const {

@@ -75,6 +75,7 @@ public:
     // Ends the oldest request that has not ended. False when none is waiting.
     bool reply(const std::string& data, int statusCode = 200);
     bool fail(const std::string& error = "connection refused");
+    bool end(const sdk::HttpResult& result);
     size_t waiting() const;
 
     std::vector<Pending> requests;
