@@ -109,7 +109,7 @@ TEST(GraphicsTest, ImageDefaultsGoThroughImageRegion) {
     g.drawImage(&image, 10, 20);
     g.drawFlippedImage(&image, 2, nullptr, 10, 20);
     g.drawImage(nullptr, 0, 0);
-    EXPECT_THAT(g.texts(), ElementsAre("image 0,0 -> 10,20 32x16", "image 0,0 -> 13,24 32x16"));
+    EXPECT_THAT(g.texts(), ElementsAre("image a.png 0,0 -> 10,20 32x16", "image a.png flip2 0,0 -> 13,24 32x16"));
     EXPECT_EQ(image.tag(), 2);
 }
 

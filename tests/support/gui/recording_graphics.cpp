@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "gui/image.h"
+
 namespace gui::test {
 
 namespace {
@@ -15,6 +17,18 @@ std::string factorsText(const ViewFactors* f) {
     if (f == nullptr) return "";
     if (*f == ViewFactors()) return "";
     return " f=" + num(f->scaleX) + "," + num(f->scaleY) + "@" + num(f->centreX) + "," + num(f->centreY);
+}
+// The image's name and, when set, its flip tag, then a blank; nothing for no image.
+std::string imageText(Image* image) {
+    if (image == nullptr) return "";
+    std::string text = image->name().empty() ? "" : image->name() + " ";
+    if (image->tag() != 0) text += "flip" + std::to_string(image->tag()) + " ";
+    return text;
+}
+
+std::string scaleText(float x, float y) {
+    if (x == 1 && y == 1) return "";
+    return " scale " + num(x) + "," + num(y);
 }
 }  // namespace
 
@@ -53,9 +67,24 @@ void RecordingGraphics::drawImageRegion(Image* image, int srcX, int srcY, int ds
                                         int height, float scaleX, float scaleY, float angle,
                                         const ViewFactors* factors) {
     if (recording)
-        record("image " + std::to_string(srcX) + "," + std::to_string(srcY) + " -> " + std::to_string(dstX) +
-               "," + std::to_string(dstY) + " " + std::to_string(width) + "x" + std::to_string(height) +
-               factorsText(factors));
+        record("image " + imageText(image) + std::to_string(srcX) + "," + std::to_string(srcY) + " -> " +
+               std::to_string(dstX) + "," + std::to_string(dstY) + " " + std::to_string(width) + "x" +
+               std::to_string(height) + scaleText(scaleX, scaleY) + factorsText(factors));
+}
+
+void RecordingGraphics::drawAnimation(Image* image, int x, int y, bool unclipped,
+                                      const ViewFactors* factors) {
+    if (recording)
+        record("anim " + imageText(image) + std::to_string(x) + "," + std::to_string(y) +
+               (unclipped ? "" : " clipped") + factorsText(factors));
+}
+
+void RecordingGraphics::drawAnimationInRect(Image* image, int x, int y, bool unclipped,
+                                            const ViewFactors* factors, int rx, int ry, int rw, int rh) {
+    if (recording)
+        record("anim " + imageText(image) + std::to_string(x) + "," + std::to_string(y) + " in " +
+               std::to_string(rx) + "," + std::to_string(ry) + "," + std::to_string(rw) + "," +
+               std::to_string(rh) + (unclipped ? "" : " clipped") + factorsText(factors));
 }
 
 void RecordingGraphics::drawPoint(int x, int y, const ViewFactors* factors) {

@@ -7,7 +7,8 @@
 
 namespace gui::test {
 
-// Records every drawing call as a short text with the clip top it was made under.
+// Records every drawing call as a short text with the clip top it was made under. Images show their name
+// and flip tag ("image a.png flip2 0,0 -> 10,20 32x16").
 class RecordingGraphics : public Graphics {
 public:
     struct Call {
@@ -21,6 +22,9 @@ public:
     void popClipArea() override;
     void drawImageRegion(Image* image, int srcX, int srcY, int dstX, int dstY, int width, int height,
                          float scaleX, float scaleY, float angle, const ViewFactors* factors) override;
+    void drawAnimation(Image* image, int x, int y, bool unclipped, const ViewFactors* factors) override;
+    void drawAnimationInRect(Image* image, int x, int y, bool unclipped, const ViewFactors* factors, int rx,
+                             int ry, int rw, int rh) override;
     void drawPoint(int x, int y, const ViewFactors* factors) override;
     void drawLine(int x1, int y1, int x2, int y2, const ViewFactors* factors) override;
     void drawRectangle(const Rectangle& rectangle, const ViewFactors* factors, int cornerRadius) override;
