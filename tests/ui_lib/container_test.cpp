@@ -232,9 +232,12 @@ TEST(ContainerTest, DrawChildrenClipsEachVisibleChild) {
     g.pushClipArea(Rectangle(0, 0, 100, 80));
     c.draw(&g);
     g.popClipArea();
+    // The frame is drawn in the frame colour inside the grown clip area, relative to its outer corner.
     EXPECT_THAT(g.texts(), ElementsAre("push 0,0,100,80", "color 1,2,3,255", "fill 0,0,100,80",
-                                       "push 0,0,100,80", "push 8,8,24,24", "pop", "push 10,10,20,20",
-                                       "draw framed", "pop", "push 200,0,10,10 empty", "pop", "pop", "pop"));
+                                       "push 0,0,100,80", "push 8,8,24,24", "color 128,128,144,255",
+                                       "fill 0,0,24,2", "fill 0,22,24,2", "fill 0,2,2,20", "fill 22,2,2,20",
+                                       "pop", "push 10,10,20,20", "draw framed", "pop",
+                                       "push 200,0,10,10 empty", "pop", "pop", "pop"));
     EXPECT_EQ(g.getClipDepth(), 0u);
 }
 

@@ -267,8 +267,9 @@ TEST_F(GuiTest, DrawClipsTheTopAndSkipsAHiddenTop) {
     top.setFrameSize(1);
     gui.draw();
     EXPECT_THAT(graphics.texts(),
-                ElementsAre("begin", "push -1,-1,802,602", "pop", "push 0,0,800,600", "push 0,0,800,600",
-                            "push 10,20,30,40", "draw child", "pop", "pop", "pop", "end"));
+                ElementsAre("begin", "push -1,-1,802,602", "color 128,128,144,255", "fill 0,0,802,1",
+                            "fill 0,601,802,1", "fill 0,1,1,600", "fill 801,1,1,600", "pop", "push 0,0,800,600",
+                            "push 0,0,800,600", "push 10,20,30,40", "draw child", "pop", "pop", "pop", "end"));
     graphics.reset();
     top.setVisible(false);
     gui.draw();

@@ -73,8 +73,12 @@ Widget::~Widget() {
     std::list<DeathListener*> listeners = deathListeners_;
     for (DeathListener* listener : listeners) listener->death(event);
 
+    std::vector<WidgetImage> layers;
+    layers.swap(images_);
+    for (const WidgetImage& layer : layers) letGoImage(layer.image, true);
     _setFocusHandler(nullptr);
     setFont(nullptr, false);
+    Widget::setIconImage(nullptr, false, 0, -1.0f);
 }
 
 // Geometry

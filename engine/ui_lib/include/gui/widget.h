@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/color.h"
 #include "gui/events.h"
+#include "gui/image.h"
 #include "gui/listeners.h"
 #include "gui/rectangle.h"
 
@@ -19,9 +21,40 @@ class Font;
 class Graphics;
 
 // Base of every GUI element: geometry relative to the parent, colours, focus, listeners, press state,
-// view factors and a tween.
+// view factors, a tween, and the decorations: a frame, image layers (the first one maybe drawn as a tiled
+// nine-grid), a static icon and an animated icon. Main thread only.
+//
+// Images given to a widget as owned are deleted by it when nothing of it shows them any longer; shared
+// images (the image cache's) are held by a share, owned or not, so that clearing the cache frees nothing
+// a widget still draws. Unowned images that are not shared stay with the caller.
 class Widget {
 public:
+    // One image layer. Colour and angle are kept for the scripts and the cloner, not used in drawing.
+    struct WidgetImage {
+        Image* image = nullptr;
+        int flip = 0;  // 1 horizontal, 2 vertical, 3 both
+        Color color{0, 0, 0, 255};
+        int x = 0;
+        int y = 0;
+        float scaleX = 1;  // used when the layer is drawn as a nine-grid
+        float scaleY = 1;
+        float angle = 0;
+    };
+
+    // The animated icon.
+    struct AnimIcon {
+        Image* image = nullptr;  // an image over an animation excerpt
+        int loops = -1;          // passes still to play; -1 or 0: endless
+        bool drawAbove = false;  // drawn after the static icon
+        bool unclipped = true;
+        bool owned = false;
+        int endFrame = -1;  // when the loops run out: -2 last frame, -1 hide, n >= 0 frame n
+        int stopped = 0;
+        bool hidden = false;
+        bool useRect = false;
+        int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
+    };
+
     using MouseListenerList = std::list<MouseListener*>;
     using KeyListenerList = std::list<KeyListener*>;
     using FocusListenerList = std::list<FocusListener*>;
@@ -45,11 +78,13 @@ public:
     virtual ~Widget();
 
     virtual void draw(Graphics* graphics) = 0;
-    // Decorations: frame, icons, corner grip. The base draws nothing yet.
-    virtual void drawIcon(Graphics* graphics, int offset) {}
-    virtual void drawFrame(Graphics* graphics) {}
+    // The animated icon (below or above) and the static icon centred, both moved by offset.
+    virtual void drawIcon(Graphics* graphics, int offset);
+    // The frame around the widget, relative to its outer top-left corner, in the frame colour.
+    virtual void drawFrame(Graphics* graphics);
     virtual void logic() {}
-    virtual void updateIconAnimation() {}
+    // Advances the animated icon; counts its passes and stops or hides it when they run out.
+    virtual void updateIconAnimation();
     virtual Widget* getParent() const { return parent_; }
 
     virtual void setWidth(int width);
@@ -117,7 +152,8 @@ public:
     virtual void setWidgetType(const std::string& type) { widgetType_ = type; }
     virtual const std::string& getWidgetType() const { return widgetType_; }
     virtual void setExtraRect(float x, float y, float width, float height);
-    virtual void drawCornerGrip(Graphics* graphics) {}
+    // Five short white diagonals in the bottom-right corner of the children area.
+    virtual void drawCornerGrip(Graphics* graphics);
     virtual const Rectangle& getExtraRect() const { return extraRect_; }
     // Kind 0 centre at the absolute position, 1 at its top-right corner, 2 at its middle, else (cx, cy).
     virtual void setViewFactor(int kind, float scaleX, float scaleY, float centreX, float centreY);
@@ -125,8 +161,71 @@ public:
     virtual void setDrawFactors(const ViewFactors* factors);
     virtual void updateDrawFactors();
     virtual void setTouchScale(float x, float y, unsigned flag);
+
+    // Image layers. The draw-image-layers flag becomes show; the image layers then replace the plain look.
+    // addImageByName loads the name as an owned image; false when show is false or nothing loads.
+    virtual bool addImageByName(bool show, const std::string& name, int flip, const Color& color, int x,
+                                int y, float scaleX, float scaleY, float angle);
+    // False, and the image is not taken, when show is false or there is no image.
+    virtual bool addImage(bool show, Image* image, bool owned, int flip, const Color& color, int x,
+                          float scaleX, float scaleY, float angle, int y);
+    virtual bool addImage(bool show, const WidgetImage& layer, bool owned);
+    // The layer at index shows the loaded (owned) image; nothing when nothing loads or there is no layer.
+    virtual void replaceImageByName(const std::string& name, int index);
+    // The layer at index shows image; an image excerpt takes a non-zero angle and a scale other than -1.
+    virtual void replaceImage(Image* image, int index, bool owned, int angle, float scale);
+    // The first layer showing image gets the flip code, the colour; by name: the first whose image has the
+    // same name as image.
+    virtual void setImageMode(Image* image, int flip);
+    virtual void setImageColor(Image* image, const Color& color);
+    virtual void setImageColorByName(Image* image, const Color& color);
+    virtual const std::vector<WidgetImage>& getImages() const { return images_; }
+    // Swap the first layer showing image (not the first, not the last layer) with the one before (after).
+    virtual void moveImageUp(Image* image);
+    virtual void moveImageDown(Image* image);
+    // Removes the first layer showing image (by name: whose image has image's name). The widget's image of
+    // the removed layer is deleted with deleteIt, else handed back to the caller; an image that another
+    // layer or an icon still shows stays with the widget.
+    virtual void removeImage(Image* image, bool deleteIt);
+    virtual void removeImageByName(Image* image, bool deleteIt);
+    // Removes the layer at index; returns its image when the image still exists and is not the widget's
+    // (handed back when the widget owned it and deleteIt is false), else null.
+    virtual Image* removeImageAt(int index, bool deleteIt);
+    // Removes every layer and switches the image layers off; the widget's layer images are deleted with
+    // deleteIt, else handed back (the caller must then own them).
+    virtual void clearImages(bool deleteIt);
     virtual unsigned getCornerRadius() const { return cornerRadius_; }
     virtual void setCornerRadius(unsigned radius) { cornerRadius_ = radius; }
+    // Nine-grid: left, top, centre width, centre height of the first layer's image, in image pixels.
+    virtual void setNineGrid(const Rectangle& grid) { nineGrid_ = grid; }
+    virtual const Rectangle& getNineGrid() const { return nineGrid_; }
+    virtual const Rectangle& getNineGridImageRect() const { return nineGridImageRect_; }
+    virtual void setNineGridLeft(int left) { nineGrid_.x = static_cast<float>(left); }
+    virtual void setNineGridTop(int top) { nineGrid_.y = static_cast<float>(top); }
+    virtual void setNineGridCenterWidth(int width) { nineGrid_.width = static_cast<float>(width); }
+    virtual void setNineGridCenterHeight(int height) { nineGrid_.height = static_cast<float>(height); }
+    // drawImageNineGrid with the widget's nine-grid; the result is kept (isNineGridDrawn).
+    virtual bool drawNineGrid(Graphics* graphics, const WidgetImage& layer, int x, int y, float scaleX,
+                              float scaleY);
+    // The layer's image sliced into nine pieces over the widget's size, centre and edges tiled; false (and
+    // nothing drawn) when neither direction can be sliced. Whole image pixels only; a bounded number of
+    // pieces per call.
+    virtual bool drawImageNineGrid(Graphics* graphics, const WidgetImage& layer, const Rectangle& grid, int x,
+                                   int y, float scaleX, float scaleY);
+    virtual bool isNineGridDrawn() const { return nineGridDrawn_; }
+    // Icons. By extension: ".dt1" becomes the animated icon, ".dt0" or ".png" the static icon (owned, even
+    // when the load gives none); other names change nothing.
+    virtual void setIcon(const std::string& name);
+    // False (outputs untouched) without an animated icon image.
+    virtual bool getIconAnimation(int& loops, bool& drawAbove, bool& unclipped, int& endFrame,
+                                  int& iconAlignment) const;
+    // Only with an animated icon image; loops <= 0 store end frame -1.
+    virtual void setIconAnimation(int loops, bool drawAbove, bool unclipped, bool useRect, int rx, int ry,
+                                  int rw, int rh, int endFrame, int iconAlignment);
+    // None removes both icons; an animation image becomes the animated icon, a still image the static icon.
+    virtual void setIconImage(Image* image, bool owned, int angle, float scale);
+    virtual Image* getIcon() const { return icon_; }
+    virtual const AnimIcon& getIconAnimationRecord() const { return animIcon_; }
     virtual void setAlign(int x, int y, int kind);
     virtual void setAlignment(int x, int y, int kind);
     virtual void adjustAlignment() {}
@@ -145,6 +244,8 @@ public:
     virtual bool isClick(const MouseEvent& event);
     virtual void hook() {}
     virtual void setActionTimeInterval(unsigned milliseconds) { actionTimeInterval_ = milliseconds; }
+    // 'h' 1, 'v' 2, '~' 3, anything else 0, stored on the static icon as its flip code.
+    virtual void setIconFlip(char flip);
 
     void addMouseListener(MouseListener* listener);
     void removeMouseListener(MouseListener* listener);
@@ -191,6 +292,19 @@ public:
     // Count of widget destructions so far: a walk that saw no change need not look widgets up again.
     static uint64_t destructionCount();
 
+    bool isDrawImageLayers() const { return drawImageLayers_; }
+    bool isIconOwned() const { return iconOwned_; }
+    int getIconAlignment() const { return iconAlignment_; }
+    // Layer n as a background: its image's area becomes the nine-grid image rectangle, then the nine-grid is
+    // tried at the offset with the layer's scales; when that draws nothing the image is drawn flipped at the
+    // layer's position plus the offset. Nothing for a missing layer.
+    void drawLayer(Graphics* graphics, size_t index, int offsetX = 0, int offsetY = 0);
+    // Layer n drawn flipped at its position plus (x, y), unscaled.
+    void drawLayerPlain(Graphics* graphics, size_t index, int x, int y);
+    // With the image layers on and at least one layer: layer 0 as the background, every further layer
+    // plainly over it; false (nothing drawn) otherwise.
+    bool drawImageBackground(Graphics* graphics);
+
     const Align& getAlign() const { return align_; }
     float getTouchScaleX() const { return touchScaleX_; }
     float getTouchScaleY() const { return touchScaleY_; }
@@ -222,6 +336,20 @@ protected:
     void endPressFeedback();
     void distributeWidgetEvent(void (WidgetListener::*operation)(const WidgetEvent&), int kind);
 
+    // The widget's holds on its images: an owned image joins (once), a shared one is shared, owned or not;
+    // an unowned one that nobody shares is left alone.
+    void holdImage(Image* image, bool owned);
+    bool holdsImage(const Image* image) const;
+    // Whether a layer or an icon shows the image.
+    bool showsImage(const Image* image) const;
+    // Called once a layer or icon stopped showing image: when the widget holds it and shows it nowhere else,
+    // the hold goes (deleting the image with deleteIt, else handing it back). Returns the image when it still
+    // exists and is not the widget's, else null.
+    Image* letGoImage(Image* image, bool deleteIt);
+    // Drops the animated icon (its image let go) and returns the record to its defaults.
+    void releaseAnimIcon();
+    void drawAnimIcon(Graphics* graphics, int offset);
+
     std::list<MouseListener*> mouseListeners_;
     std::list<KeyListener*> keyListeners_;
     std::list<ActionListener*> actionListeners_;
@@ -252,6 +380,16 @@ protected:
     std::string widgetType_;
     Rectangle extraRect_;
     unsigned cornerRadius_ = 0;
+    bool drawImageLayers_ = false;
+    std::vector<WidgetImage> images_;
+    std::vector<ImageHold> heldImages_;
+    Rectangle nineGrid_;
+    Rectangle nineGridImageRect_;
+    bool nineGridDrawn_ = false;
+    Image* icon_ = nullptr;
+    bool iconOwned_ = false;
+    AnimIcon animIcon_;
+    int iconAlignment_ = 2;
     bool adjustAlignment_ = false;
     bool adjustVerAlignment_ = false;
     int pressPositionX_ = 0;

@@ -16,8 +16,8 @@ Container::~Container() {
 
 void Container::draw(Graphics* graphics) {
     expireTimedWidgets();
-    if (opaque_) {
-        // Image-layer backgrounds come with the decorations; the plain fill draws unscaled.
+    if (opaque_ && !drawImageBackground(graphics)) {
+        // The plain fill draws unscaled.
         static const ViewFactors unscaled;
         graphics->setColor(getBaseColor());
         graphics->fillRectangle(Rectangle(0, 0, dimension_.width, dimension_.height), &unscaled,
