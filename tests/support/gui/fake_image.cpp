@@ -3,14 +3,8 @@
 namespace gui::test {
 
 FakeImage::FakeImage(std::string name, int width, int height)
-    : name_(std::move(name)),
-      width_(width),
-      height_(height),
-      area_(0, 0, static_cast<float>(width), static_cast<float>(height)) {}
-
-void FakeImage::setSize(int width, int height) {
-    area_.width = static_cast<float>(width);
-    area_.height = static_cast<float>(height);
+    : UiImage(nullptr, std::move(name), false), width_(width), height_(height) {
+    setArea(Rectangle(0, 0, static_cast<float>(width), static_cast<float>(height)));
 }
 
 void FakeImage::setRegion(const ImageRegion* region) {

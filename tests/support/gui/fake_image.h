@@ -7,34 +7,18 @@
 
 #include "engine_res/ImageRegion.h"
 #include "gui/image.h"
+#include "gui/uiimage.h"
 
 namespace gui::test {
 
-// A GUI image over an optional engine excerpt: a name, a size and an area, the tag and a region stored as
-// given.
-class FakeImage : public Image {
+// A GUI image of a fixed size over an optional engine excerpt that it does not own; the tag, area and a
+// region are stored as given.
+class FakeImage : public UiImage {
 public:
     FakeImage(std::string name, int width, int height);
 
-    void freeSource() override {}
     int width() const override { return width_; }
     int height() const override { return height_; }
-    Color pixel(int x, int y) override { return Color(); }
-    void setPixel(int x, int y, const Color& color) override {}
-    void prepare() override {}
-    const std::string& name() const override { return name_; }
-    void setTag(int64_t tag) override { tag_ = tag; }
-    int tag() const override { return static_cast<int>(tag_); }
-    void setAlphaAll(int alpha) override {}
-    void setX(int x) override { area_.x = static_cast<float>(x); }
-    int x() const override { return static_cast<int>(area_.x); }
-    void setY(int y) override { area_.y = static_cast<float>(y); }
-    int y() const override { return static_cast<int>(area_.y); }
-    void setSize(int width, int height) override;
-    void setAreaWidth(int width) override { area_.width = static_cast<float>(width); }
-    void setAreaHeight(int height) override { area_.height = static_cast<float>(height); }
-    void setArea(const Rectangle& area) override { area_ = area; }
-    Rectangle& area() override { return area_; }
     void setRegion(const ImageRegion* region) override;
     const ImageRegion* region() const override { return region_ ? &*region_ : nullptr; }
     ResExcerpt* excerpt() override { return excerpt_; }
@@ -43,11 +27,8 @@ public:
     void setSourceKind(int kind) { sourceKind_ = kind; }
 
 private:
-    std::string name_;
     int width_;
     int height_;
-    Rectangle area_;
-    int64_t tag_ = 0;
     ResExcerpt* excerpt_ = nullptr;
     std::optional<ImageRegion> region_;
 };

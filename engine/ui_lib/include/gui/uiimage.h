@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gui/image.h"
 
@@ -51,6 +52,8 @@ public:
     bool ownsExcerpt() const { return owns_; }
 
 private:
+    std::pair<int, int> scaledSize() const;
+
     ResExcerpt* excerpt_;
     bool owns_;
     std::string name_;

@@ -35,31 +35,25 @@ void UiImage::freeSource() {
 }
 
 int UiImage::width() const {
-    if (auto* image = dynamic_cast<ImageExcerpt*>(excerpt_)) {
-        float sx, sy;
-        image->getScale(sx, sy);
-        return static_cast<int>(static_cast<float>(image->getWidth()) * sx);
-    }
-    if (auto* anim = dynamic_cast<AnimExcerpt*>(excerpt_)) {
-        float sx, sy;
-        anim->getScaledSize(sx, sy);
-        return static_cast<int>(static_cast<float>(anim->getWidth()) * sx);
-    }
-    return 0;
+    return scaledSize().first;
 }
 
 int UiImage::height() const {
+    return scaledSize().second;
+}
+
+std::pair<int, int> UiImage::scaledSize() const {
+    float w = 0, h = 0, sx = 1, sy = 1;
     if (auto* image = dynamic_cast<ImageExcerpt*>(excerpt_)) {
-        float sx, sy;
         image->getScale(sx, sy);
-        return static_cast<int>(static_cast<float>(image->getHeight()) * sy);
-    }
-    if (auto* anim = dynamic_cast<AnimExcerpt*>(excerpt_)) {
-        float sx, sy;
+        w = static_cast<float>(image->getWidth());
+        h = static_cast<float>(image->getHeight());
+    } else if (auto* anim = dynamic_cast<AnimExcerpt*>(excerpt_)) {
         anim->getScaledSize(sx, sy);
-        return static_cast<int>(static_cast<float>(anim->getHeight()) * sy);
+        w = static_cast<float>(anim->getWidth());
+        h = static_cast<float>(anim->getHeight());
     }
-    return 0;
+    return {static_cast<int>(w * sx), static_cast<int>(h * sy)};
 }
 
 void UiImage::setSize(int width, int height) {
