@@ -7,6 +7,7 @@
 
 #include "engine_res/AnimExcerpt.h"
 #include "engine_res/ImageExcerpt.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/PlatformServices.h"
 #include "gui/graphics.h"
 #include "gui/widget.h"
@@ -259,12 +260,12 @@ bool Widget::drawImageNineGrid(Graphics* graphics, const WidgetImage& layer, con
     Image* image = layer.image;
     if (image == nullptr) return false;
     // Pieces are cut in whole pixels: a centre narrower than one pixel cannot be tiled.
-    const int iw = static_cast<int>(image->area().width);
-    const int ih = static_cast<int>(image->area().height);
-    const int l = static_cast<int>(grid.x);
-    const int t = static_cast<int>(grid.y);
-    const int cw = static_cast<int>(grid.width);
-    const int ch = static_cast<int>(grid.height);
+    const int iw = truncateToInt(image->area().width);
+    const int ih = truncateToInt(image->area().height);
+    const int l = truncateToInt(grid.x);
+    const int t = truncateToInt(grid.y);
+    const int cw = truncateToInt(grid.width);
+    const int ch = truncateToInt(grid.height);
     const bool horizontal = l > 0 && cw > 0 && static_cast<int64_t>(l) + cw < iw;
     const bool vertical = t > 0 && ch > 0 && static_cast<int64_t>(t) + ch < ih;
     if (!horizontal && !vertical) {
