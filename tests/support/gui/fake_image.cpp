@@ -24,7 +24,7 @@ std::unique_ptr<Image> FakeImageLoader::load(const std::string& name, bool flag)
     if (name.find(".dt0") != std::string::npos) kind = Image::IMAGE_EXCERPT;
     if (name.find(".dt1") != std::string::npos) kind = Image::ANIMATION_EXCERPT;
     if (kind == Image::NONE) return nullptr;
-    auto image = std::make_unique<CountedImage>(name, &deaths);
+    auto image = std::make_unique<CountedImage>(name, &deaths, width, height);
     image->setSourceKind(kind);
     return image;
 }

@@ -45,7 +45,8 @@ private:
 };
 
 // An image loader that records the names asked for. Names holding ".dt0" load as still images, ".dt1" as
-// animations (counted images of kind 1 and 2, 8 x 8, without excerpt), unless listed as missing.
+// animations (counted images of kind 1 and 2, of the size set, without excerpt), unless listed as
+// missing.
 class FakeImageLoader : public ImageLoader {
 public:
     std::unique_ptr<Image> load(const std::string& name, bool flag) override;
@@ -53,6 +54,8 @@ public:
     std::vector<std::string> asked;
     std::vector<std::string> missing;
     int deaths = 0;  // of the images it made
+    int width = 8;   // of the images it makes
+    int height = 8;
 };
 
 // Installs a loader as the process-wide one for its lifetime.
