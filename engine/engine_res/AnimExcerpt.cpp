@@ -8,6 +8,7 @@
 #include "engine_util/CInputStream.h"
 #include "engine_util/COutputStream.h"
 #include "engine_util/Clock.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/PlatformServices.h"
 
 namespace {
@@ -84,8 +85,8 @@ void AnimExcerpt::read(CInputStream& in, const char* fileName) {
 
 void AnimExcerpt::write(COutputStream& out) {
     out.writeByte(3);
-    out.writeShort(int16_t(offsetX_ * 10));
-    out.writeShort(int16_t(offsetY_ * 10));
+    out.writeShort(truncateToInt16(offsetX_ * 10));
+    out.writeShort(truncateToInt16(offsetY_ * 10));
     out.writeLong(animId_);
 }
 
@@ -195,12 +196,12 @@ void AnimExcerpt::getScaledSize(float& x, float& y) {
 
 int AnimExcerpt::getAnimWidth() {
     AnimObject* anim = boundAnimation();
-    return anim ? int(anim->largestScaledWidth()) : 0;
+    return anim ? truncateToInt(anim->largestScaledWidth()) : 0;
 }
 
 int AnimExcerpt::getAnimHeight() {
     AnimObject* anim = boundAnimation();
-    return anim ? int(anim->largestScaledHeight()) : 0;
+    return anim ? truncateToInt(anim->largestScaledHeight()) : 0;
 }
 
 int AnimExcerpt::update() {
@@ -262,6 +263,6 @@ void AnimExcerpt::draw(Graphic* graphic, int blendKind, const float* viewFactors
     ActiveGuard guard(anim_);
     if (!guard.entered()) return;
     setViewFactors(viewFactors);
-    current_->draw(graphic, view_, float(int(angle_)) + extraAngle, blendKind, x + offsetX_, y + offsetY_,
-                   scaleX_ * scaleX, scaleY_ * scaleY);
+    current_->draw(graphic, view_, float(truncateToInt(angle_)) + extraAngle, blendKind, x + offsetX_,
+                   y + offsetY_, scaleX_ * scaleX, scaleY_ * scaleY);
 }

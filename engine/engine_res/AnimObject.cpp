@@ -79,8 +79,8 @@ void AnimObject::load(CInputStream& in, const char* name) {
         minT = std::min(minT, frame->top());
     }
     // Bounds are 16-bit: huge scaled frames saturate rather than wrap.
-    boundsWidth_ = int16_t(std::clamp(truncateToInt(maxW), -32768, 32767));
-    boundsHeight_ = int16_t(std::clamp(truncateToInt(maxH), -32768, 32767));
+    boundsWidth_ = truncateToInt16(maxW);
+    boundsHeight_ = truncateToInt16(maxH);
     maxScaledWidth_ = maxW;
     maxScaledHeight_ = maxH;
     minScaledLeft_ = minSL;
@@ -99,12 +99,12 @@ void AnimObject::save(COutputStream* out) {
     for (auto& frame : frames_) frame->write(*out);
     const float x = frames_.empty() ? 10.0f : ResExcerpt::divisorOf(frames_.back()->version());
     if (ResExcerpt::wideRecord(version_)) {
-        out->writeShort(int16_t(animAngle_));
-        out->writeShort(int16_t(animScaleX_ * x));
-        out->writeShort(int16_t(animScaleY_ * x));
+        out->writeShort(truncateToInt16(animAngle_));
+        out->writeShort(truncateToInt16(animScaleX_ * x));
+        out->writeShort(truncateToInt16(animScaleY_ * x));
     } else if (version_ != 6) {
         out->writeByte(int8_t(animAngle_));
-        out->writeShort(int16_t(animScaleX_ * x));
+        out->writeShort(truncateToInt16(animScaleX_ * x));
     }
 }
 

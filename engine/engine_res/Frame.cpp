@@ -6,6 +6,7 @@
 #include "engine_res/ImageExcerpt.h"
 #include "engine_util/CInputStream.h"
 #include "engine_util/COutputStream.h"
+#include "engine_util/FloatToInt.h"
 
 Frame::Frame() = default;
 Frame::~Frame() = default;
@@ -53,8 +54,8 @@ void Frame::addExcerpt(std::unique_ptr<ResExcerpt> excerpt) {
         scaledRight_ = std::max(scaledRight_, sx * (l + w));
         scaledBottom_ = std::max(scaledBottom_, sy * (t + h));
     }
-    width_ = uint16_t(std::max(0.0f, right_ - left_));
-    height_ = uint16_t(std::max(0.0f, bottom_ - top_));
+    width_ = truncateToUint16(right_ - left_);
+    height_ = truncateToUint16(bottom_ - top_);
     scaledWidth_ = std::max(0.0f, scaledRight_ - scaledLeft_);
     scaledHeight_ = std::max(0.0f, scaledBottom_ - scaledTop_);
 }
@@ -169,21 +170,22 @@ void Frame::mirror() {
         const float ox = excerpt->getOffsetX(), oy = excerpt->getOffsetY();
         const float left = excerpt->getLeft();
         const float w = float(excerpt->getWidth());
-        const int edges = std::abs(int(frameLeft)) - std::abs(int(frameLeft + frameWidth));
+        const int edges =
+            std::abs(truncateToInt(frameLeft)) - std::abs(truncateToInt(frameLeft + frameWidth));
         const float x = ox + (frameLeft + frameWidth - left - w) - (left - frameLeft) + float(edges);
-        excerpt->setOffset(float(int(x)), float(int(oy)));
+        excerpt->setOffset(float(truncateToInt(x)), float(truncateToInt(oy)));
     }
 }
 
 void Frame::write(COutputStream& out) {
     const float d = ResExcerpt::divisorOf(version_);
     if (ResExcerpt::wideRecord(version_)) {
-        out.writeShort(int16_t(frameAngle_));
-        out.writeShort(int16_t(frameScaleX_ * d));
-        out.writeShort(int16_t(frameScaleY_ * d));
+        out.writeShort(truncateToInt16(frameAngle_));
+        out.writeShort(truncateToInt16(frameScaleX_ * d));
+        out.writeShort(truncateToInt16(frameScaleY_ * d));
     } else if (version_ != 6) {
         out.writeByte(int8_t(frameAngle_));
-        out.writeShort(int16_t(frameScaleX_ * d));
+        out.writeShort(truncateToInt16(frameScaleX_ * d));
     }
     out.writeShort(int16_t(excerpts_.size()));
     for (auto& excerpt : excerpts_) excerpt->write(out);

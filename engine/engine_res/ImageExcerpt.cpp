@@ -7,6 +7,7 @@
 #include "engine_res/ResourceManager.h"
 #include "engine_util/CInputStream.h"
 #include "engine_util/COutputStream.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/RectUtil.h"
 
 ImageExcerpt::ImageExcerpt() = default;
@@ -47,16 +48,16 @@ void ImageExcerpt::loadAndBind() {
 int ImageExcerpt::getWidth() {
     GameImage* image = boundImage();
     if (image == nullptr) return 0;
-    if (region_) return int16_t(region_->width);
-    if (const ImageRegion* frame = image->getFrame(frameIndex_)) return int16_t(frame->width);
+    if (region_) return truncateToInt16(region_->width);
+    if (const ImageRegion* frame = image->getFrame(frameIndex_)) return truncateToInt16(frame->width);
     return int16_t(image->width());
 }
 
 int ImageExcerpt::getHeight() {
     GameImage* image = boundImage();
     if (image == nullptr) return 0;
-    if (region_) return int16_t(region_->height);
-    if (const ImageRegion* frame = image->getFrame(frameIndex_)) return int16_t(frame->height);
+    if (region_) return truncateToInt16(region_->height);
+    if (const ImageRegion* frame = image->getFrame(frameIndex_)) return truncateToInt16(frame->height);
     return int16_t(image->height());
 }
 
@@ -81,8 +82,8 @@ int ImageExcerpt::drawBlendKind(int callerKind) const {
 
 void ImageExcerpt::queue(Graphic* graphic, const ImageRegion* region, int blendKind, float x, float y,
                          float sx, float sy, float secondAngle) {
-    image_->drawRegion(graphic, region, view_, int(pivotX_ + x), int(pivotY_ + y), flip_, blendKind,
-                       x + offsetX_, y + offsetY_, x, y, sx, sy, angle_, secondAngle);
+    image_->drawRegion(graphic, region, view_, truncateToInt(pivotX_ + x), truncateToInt(pivotY_ + y), flip_,
+                       blendKind, x + offsetX_, y + offsetY_, x, y, sx, sy, angle_, secondAngle);
 }
 
 void ImageExcerpt::draw(Graphic* graphic, int blendKind, const float* viewFactors, float x, float y,
@@ -181,18 +182,18 @@ void ImageExcerpt::read(CInputStream& in, const char* fileName) {
 void ImageExcerpt::write(COutputStream& out) {
     const float d = fixedPointDivisor();
     out.writeByte(1);
-    out.writeShort(int16_t(offsetX_ * 10));
-    out.writeShort(int16_t(offsetY_ * 10));
+    out.writeShort(truncateToInt16(offsetX_ * 10));
+    out.writeShort(truncateToInt16(offsetY_ * 10));
     out.writeLong(imageId_);
     out.writeShort(frameIndex_);
     for (int i = 0; i < 3; ++i) out.writeByte(0);
     out.writeByte(flip_);
     if (wideRecord(fileVersion_)) {
-        out.writeShort(int16_t(scaleX_ * d));
-        out.writeShort(int16_t(scaleY_ * d));
+        out.writeShort(truncateToInt16(scaleX_ * d));
+        out.writeShort(truncateToInt16(scaleY_ * d));
         out.writeByte(int8_t(blendKind_));
         out.writeByte(int8_t(fallbackBlendKind_));
-        out.writeShort(int16_t(angle_));
+        out.writeShort(truncateToInt16(angle_));
     } else if (fileVersion_ != 6) {
         out.writeByte(int8_t(scaleX_ * d));
     }

@@ -8,10 +8,16 @@
 #include "engine_res/ImageExcerpt.h"
 #include "engine_res/ResSettings.h"
 #include "engine_util/CInputStream.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/PlatformServices.h"
 #include "engine_util/RectUtil.h"
 
 namespace {
+
+// Differences of view and screen positions, which may come from anywhere in the int range.
+float difference(int a, int b) {
+    return float(int64_t{a} - b);
+}
 
 // A count of the file: negative counts are 0.
 int count32(CInputStream& in) {
@@ -212,11 +218,11 @@ void Map::collectVisibleElements(int viewX, int viewY, int viewWidth, int viewHe
         // Image elements are placed at their offset alone; animations add their bounds to it.
         int left, top;
         if (dynamic_cast<ImageExcerpt*>(element.get()) != nullptr) {
-            left = int(element->getOffsetX());
-            top = int(element->getOffsetY());
+            left = truncateToInt(element->getOffsetX());
+            top = truncateToInt(element->getOffsetY());
         } else {
-            left = int(element->getBoundsLeft() + element->getOffsetX());
-            top = int(element->getBoundsTop() + element->getOffsetY());
+            left = truncateToInt(element->getBoundsLeft() + element->getOffsetX());
+            top = truncateToInt(element->getBoundsTop() + element->getOffsetY());
         }
         if (rectsOverlap(left, top, element->getBoundsWidth(), element->getBoundsHeight(), viewX, viewY,
                          viewWidth, viewHeight)) {
@@ -229,16 +235,18 @@ void Map::drawList(Graphic* graphic, const std::vector<ImageExcerpt*>& list, int
                    int screenY, int viewX, int viewY, int viewWidth, int viewHeight) {
     int shiftX = viewX, shiftY = viewY;
     if (parallax >= 1 && parallax <= 100) {
-        shiftX = viewX * parallax / 100;
-        shiftY = viewY * parallax / 100;
+        // The product is wider than int for view origins past about 21 million pixels.
+        shiftX = int(int64_t{viewX} * parallax / 100);
+        shiftY = int(int64_t{viewY} * parallax / 100);
     }
     for (ImageExcerpt* item : list) {
         // Tested where it is drawn: at the shifted position.
-        if (!rectsOverlap(int(item->getLeft()), int(item->getTop()), item->getWidth(), item->getHeight(),
-                          shiftX, shiftY, viewWidth, viewHeight)) {
+        if (!rectsOverlap(truncateToInt(item->getLeft()), truncateToInt(item->getTop()), item->getWidth(),
+                          item->getHeight(), shiftX, shiftY, viewWidth, viewHeight)) {
             continue;
         }
-        item->draw(graphic, 0, nullptr, float(screenX - shiftX), float(screenY - shiftY), 1.0f, 1.0f, 0);
+        item->draw(graphic, 0, nullptr, difference(screenX, shiftX), difference(screenY, shiftY), 1.0f, 1.0f,
+                   0);
     }
 }
 
@@ -249,10 +257,12 @@ void Map::draw(Graphic* graphic, int screenX, int screenY, int viewX, int viewY,
         const int firstCol = std::max(0, cx / tileWidth_);
         const int firstRow = std::max(0, cy / tileHeight_);
         const int lastCol = std::min<int>(
-            cols_, (tileWidth_ + std::min<int>(viewX + viewWidth, pixelWidth_) - 1) / tileWidth_);
+            cols_,
+            (tileWidth_ + std::min<int64_t>(int64_t{viewX} + viewWidth, pixelWidth_) - 1) / tileWidth_);
         const int lastRow = std::min<int>(
-            rows_, (tileHeight_ + std::min<int>(viewY + viewHeight, pixelHeight_) - 1) / tileHeight_);
-        const float x = float(screenX - cx), y = float(screenY - cy);
+            rows_,
+            (tileHeight_ + std::min<int64_t>(int64_t{viewY} + viewHeight, pixelHeight_) - 1) / tileHeight_);
+        const float x = difference(screenX, cx), y = difference(screenY, cy);
         for (int row = firstRow; row < lastRow; ++row) {
             const auto* cells = &layers_[0][size_t(row) * cols_];
             for (int col = firstCol; col < lastCol; ++col) {
@@ -265,6 +275,7 @@ void Map::draw(Graphic* graphic, int screenX, int screenY, int viewX, int viewY,
     drawList(graphic, lists_[1], parallaxB_, screenX, screenY, viewX, viewY, viewWidth, viewHeight);
     drawList(graphic, lists_[2], 0, screenX, screenY, viewX, viewY, viewWidth, viewHeight);
     for (ResExcerpt* element : visible_) {
-        element->draw(graphic, 0, nullptr, float(screenX - viewX), float(screenY - viewY), 1.0f, 1.0f, 0);
+        element->draw(graphic, 0, nullptr, difference(screenX, viewX), difference(screenY, viewY), 1.0f, 1.0f,
+                      0);
     }
 }

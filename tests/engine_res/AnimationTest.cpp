@@ -373,6 +373,43 @@ TEST_F(AnimationTest, DamagedFilesEndQuickly) {
     EXPECT_EQ(empty.frameCount(), 0);
 }
 
+// Extents and scales that a damaged file can hold saturate where they become integers (the float
+// conversions are checked by the undefined-behaviour sanitizer).
+TEST_F(AnimationTest, HostileExtentsAndScalesSaturate) {
+    // The largest scale at the animation, the frame and each piece multiplies to pivots and extents far
+    // outside the int range.
+    Dt1Anim anim;
+    anim.id = 9;
+    anim.scaleX = anim.scaleY = 32767;
+    Dt1Frame f;
+    f.scaleX = f.scaleY = 32767;
+    f.excerpts = {testres::imagePiece(piece(kPlainImage, -32768, -32768, 32767, 32767)),
+                  testres::imagePiece(piece(kPlainImage, 32767, 32767, 32767, 32767))};
+    f.width = f.height = 32767;
+    anim.frames = {f};
+    writeAnims({anim});
+    auto e = bound(9);
+    ASSERT_NE(e->animation(), nullptr);
+    EXPECT_EQ(e->animation()->boundsWidth(), 32767);
+    EXPECT_EQ(e->getAnimWidth(), INT32_MAX);
+    EXPECT_EQ(e->getAnimHeight(), INT32_MAX);
+    Graphic graphic(nullptr);
+    e->update();
+    e->draw(&graphic, 0, nullptr, 100, 100, 1, 1, 0);
+    EXPECT_EQ(takeImageCommands().size(), 2u);
+
+    // Pieces at both ends of the 16-bit range span more than 16 bits.
+    Frame frame;
+    for (float x : {-32768.0f, 32767.0f}) {
+        auto image = std::make_unique<ImageExcerpt>();
+        image->bindResource(ResourceManager::getInstance()->getResource(kPlainImage));
+        image->setOffset(x, 0);
+        frame.addExcerpt(std::move(image));
+    }
+    EXPECT_EQ(frame.width(), 65535);
+    EXPECT_EQ(frame.height(), 8);
+}
+
 TEST_F(AnimationTest, ClearingTheManagerLeavesUseCountsOfDeletedAnimationsAlone) {
     // 601 holds a piece of 602 and 602 one of 601: whichever goes first, the other's pieces must not
     // touch it (checked by the address sanitizer).

@@ -227,6 +227,28 @@ TEST_F(MapTest, DecorationListsShiftByTheirParallax) {
     EXPECT_EQ(drawn[0], std::make_pair(0.0f, 20.0f));
 }
 
+// View origins whose product with the parallax leaves the int range still shift by the exact amount.
+TEST_F(MapTest, ParallaxShiftOfFarViewOriginsIsExact) {
+    struct Case {
+        int16_t parallax;
+        int viewX;
+        int viewY;
+    };
+    for (const Case& c : {Case{50, -60'000'000, -40'000'000}, Case{100, -30'000'000, -22'000'000}}) {
+        SCOPED_TRACE("parallax " + std::to_string(c.parallax) + " at " + std::to_string(c.viewX));
+        Dt2Map m;
+        m.parallaxA = c.parallax;
+        m.lists[0] = {at(250, 10)};
+        auto map = loadMap(testres::makeDt2(m));
+        // The view reaches from the far origin past the item.
+        map->draw(&graphic, 0, 0, c.viewX, c.viewY, 40'000'000, 40'000'000);
+        const float shiftX = float(int64_t{c.viewX} * c.parallax / 100);
+        const float shiftY = float(int64_t{c.viewY} * c.parallax / 100);
+        EXPECT_EQ(positions(takeImageCommands()),
+                  (std::vector<std::pair<float, float>>{{250 - shiftX, 10 - shiftY}}));
+    }
+}
+
 TEST_F(MapTest, VisibleElementsAreCollectedAndDrawnAtTheView) {
     Dt2Map m;
     m.elements = {Dt2Item{1, at(10, 10), {}}, Dt2Item{1, at(300, 10), {}}, Dt2Item{3, {}, {60, 70, 200}},

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "engine_util/BufferString.h"
 #include "engine_util/Clock.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/PlatformServices.h"
 #include "engine_util/RCObject.h"
 #include "engine_util/RectUtil.h"
@@ -226,6 +227,35 @@ TEST(RectUtil, SnappedIntersectionsOfExtremeValues) {
         EXPECT_EQ(out.y, c.r.y);
         EXPECT_EQ(out.width, c.r.width);
         EXPECT_EQ(out.height, c.r.height);
+    }
+}
+
+// Float conversions truncate toward zero and saturate at each target's range; NaN gives 0.
+TEST(FloatToInt, TruncatesAndSaturatesAtEachRange) {
+    struct Case {
+        const char* name;
+        float value;
+        int asInt;
+        int asInt16;
+        int asUint16;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"fraction", 2.9f, 2, 2, 2},
+        {"negative fraction", -2.9f, -2, -2, 0},
+        {"past 16 bits", 65543.0f, 65543, 32767, 65535},
+        {"below 16 bits", -40000.0f, -40000, -32768, 0},
+        {"past the int range", 3e12f, INT32_MAX, 32767, 65535},
+        {"below the int range", -3e12f, INT32_MIN, -32768, 0},
+        {"infinity", inf, INT32_MAX, 32767, 65535},
+        {"minus infinity", -inf, INT32_MIN, -32768, 0},
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(truncateToInt(c.value), c.asInt);
+        EXPECT_EQ(truncateToInt16(c.value), c.asInt16);
+        EXPECT_EQ(truncateToUint16(c.value), c.asUint16);
     }
 }
 
