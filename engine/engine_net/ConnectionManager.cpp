@@ -300,14 +300,16 @@ int ConnectionManager::unpackStream(uint8_t* buffer, int capacity, int& length) 
     length = 0;
     if (!currentPacket_) return 0;
     const int n = currentPacket_->readShort();
-    if (n <= 0 || !buffer || capacity <= 0) {
+    if (n <= 0) {
         length = n;
         return n;
     }
-    // At most capacity bytes are kept; the rest of the field is skipped so later reads stay in step.
-    const int32_t got = currentPacket_->read(buffer, std::min(n, capacity));
+    // At most capacity bytes are kept (none without a buffer); the rest of the field is skipped so later
+    // reads stay in step.
+    const int room = buffer ? std::clamp(capacity, 0, n) : 0;
+    const int32_t got = room > 0 ? currentPacket_->read(buffer, room) : 0;
     const int stored = got > 0 ? got : 0;
-    for (int skip = n - std::min(n, capacity); skip > 0 && currentPacket_->read() >= 0; --skip) {
+    for (int skip = n - room; skip > 0 && currentPacket_->read() >= 0; --skip) {
     }
     length = stored;
     return stored;

@@ -311,6 +311,18 @@ TEST_F(Manager, UnpackFunctions) {
              EXPECT_EQ(buf[255], 0x33);
              EXPECT_EQ(m.unpackInt(1), 0x44);
          }},
+        {"stream without room stores nothing and skips the field",
+         {0x00, 0x03, 0x11, 0x22, 0x33, 0x00, 0x02, 0x55, 0x66, 0x77},
+         [](ConnectionManager& m) {
+             uint8_t buf[4] = {};
+             int len = -1;
+             EXPECT_EQ(m.unpackStream(buf, 0, len), 0);
+             EXPECT_EQ(len, 0);
+             EXPECT_EQ(m.unpackStream(nullptr, 256, len), 0);
+             EXPECT_EQ(len, 0);
+             EXPECT_EQ(buf[0], 0) << "nothing is written without room";
+             EXPECT_EQ(m.unpackInt(1), 0x77);
+         }},
         {"bytes",
          {1, 2, 3},
          [](ConnectionManager& m) {
