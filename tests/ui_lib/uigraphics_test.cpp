@@ -136,16 +136,20 @@ TEST_F(UiGraphicsTest, RectanglesAreCutToTheClipAreaAndScaledAfterwards) {
     EXPECT_THAT(shapes(), ElementsAre("fill 10,10,15,20", "rect 101,51,9,9", "fill 10,10,20,20"));
 }
 
-TEST_F(UiGraphicsTest, LinesWithOneEndOutsideAreCutAtTheEdge) {
+TEST_F(UiGraphicsTest, LinesWithAnEndOutsideAreCutAtTheEdges) {
     ui._beginDraw();
     ui.pushClipArea(Rectangle(10, 10, 100, 50));
     ui.setColor(Color(0, 255, 0, 255));
-    ui.drawLine(10, 10, 200, 10, nullptr);  // from (20, 20) to the right edge at x = 110
-    ui.drawLine(150, 0, 200, 5, nullptr);   // both ends outside
-    ui.drawLine(0, 0, 100, 40, nullptr);    // inside
+    ui.drawLine(10, 10, 200, 10, nullptr);    // from (20, 20) to the right edge at x = 110
+    ui.drawLine(150, 0, 200, 5, nullptr);     // both ends outside, right of the area
+    ui.drawLine(0, 0, 100, 40, nullptr);      // inside
+    ui.drawLine(-20, 20, 150, 20, nullptr);   // both ends outside, across the area
+    ui.drawLine(-10, -5, 110, 55, nullptr);   // corner to corner, both ends outside
+    ui.drawLine(-40, 30, -10, -30, nullptr);  // both ends outside, past the top-left corner
     ui.popClipArea();
     ui._endDraw();
-    EXPECT_THAT(shapes(), ElementsAre("line 20,20 +90,0", "line 10,10 +100,40"));
+    EXPECT_THAT(shapes(), ElementsAre("line 20,20 +90,0", "line 10,10 +100,40", "line 10,30 +100,0",
+                                      "line 10,10 +100,50"));
 }
 
 TEST_F(UiGraphicsTest, AnEmptyClipAreaGatesEverything) {

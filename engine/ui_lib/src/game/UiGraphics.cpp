@@ -264,11 +264,8 @@ void UiGraphics::drawLine(int x1, int y1, int x2, int y2, const ViewFactors* fac
     float ay = static_cast<float>(y1) + top.yOffset;
     float bx = static_cast<float>(x2) + top.xOffset;
     float by = static_cast<float>(y2) + top.yOffset;
-    const bool aInside = contains(top, ax, ay);
-    const bool bInside = contains(top, bx, by);
-    if (!aInside && !bInside) return;
-    // One end outside: the piece inside the clip area.
-    if (aInside != bInside && !clipSegment(top, ax, ay, bx, by)) return;
+    // An end outside: the piece inside the clip area, if the segment crosses it at all.
+    if (!(contains(top, ax, ay) && contains(top, bx, by)) && !clipSegment(top, ax, ay, bx, by)) return;
     graphic_->setColor(packedColor_);
     transformPoint(factors, ax, ay);
     transformPoint(factors, bx, by);
