@@ -191,9 +191,8 @@ TEST_F(ExcerptTest, DrawQueuesOneCommandWithTheCombinedValues) {
     EXPECT_FLOAT_EQ(c.srcX, 2);
     EXPECT_FLOAT_EQ(c.srcWidth, 2);
     EXPECT_FLOAT_EQ(c.srcHeight, 4);
-    // The view factors were copied into the piece, which the command points at.
-    ASSERT_NE(c.view, nullptr);
-    EXPECT_EQ(c.view, e->viewFactors());
+    // The view factors were copied into the piece and from it into the command.
+    EXPECT_THAT(c.view, ::testing::ElementsAreArray(e->viewFactors(), 4));
     EXPECT_FLOAT_EQ(c.view[2], 50);
     // Blend: the fallback (3) when the own kind is unset, the caller's when given.
     const BlendPair fallback = blendModePair(3);

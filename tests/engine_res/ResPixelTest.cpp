@@ -3,6 +3,7 @@
 
 #include "ExcerptTestSupport.h"
 #include "engine_res/AnimExcerpt.h"
+#include "engine_res/ImageExcerpt.h"
 #include "engine_res/Map.h"
 #include "engine_util/CByteArrayInputStream.h"
 #include "engine_video/opengl/Graphic.h"
@@ -157,4 +158,22 @@ TEST_F(ResPixelTest, SmallMapDrawsTheTilesOfTheView) {
     EXPECT_EQ(at(28, 18), kGreen);
     EXPECT_EQ(at(28, 34), kWhite);
     EXPECT_EQ(at(44, 18), kBlack);
+}
+
+// A draw keeps the view factors it was queued with: the excerpt that made it may be deleted before the
+// flush (the address sanitizer checks that the flush does not read it).
+TEST_F(ResPixelTest, QueuedDrawOutlivesTheExcerptThatMadeIt) {
+    auto excerpt = std::make_unique<ImageExcerpt>();
+    excerpt->bindResource(ResourceManager::getInstance()->getResource(1));
+    ASSERT_NE(excerpt->image(), nullptr);
+    const float twice[4] = {2, 2, 0, 0};
+    beginFrame();
+    excerpt->draw(graphic_.get(), 0, twice, 10, 10, 1, 1, 0);
+    excerpt.reset();
+    endFrame();
+    // The 16 x 16 image at (10, 10), doubled about the origin: (20, 20) to (52, 52).
+    EXPECT_EQ(at(20, 20), kRed);
+    EXPECT_EQ(at(51, 51), kRed);
+    EXPECT_EQ(at(19, 19), kBlack);
+    EXPECT_EQ(at(52, 52), kBlack);
 }

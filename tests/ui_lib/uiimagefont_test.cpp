@@ -381,5 +381,52 @@ TEST_F(FontDrawTest, ChineseAndLatinTextInClippedContainers) {
     setWindowTextServices(nullptr);
 }
 
+// Draws its caption like a label, under its draw factors.
+class ScaledLabel : public Label {
+public:
+    using Label::Label;
+    void draw(Graphics* graphics) override {
+        graphics->setColor(getForegroundColor());
+        graphics->setFont(getFont());
+        graphics->drawText(getCaption(), 2, 2, getDrawFactors());
+    }
+};
+
+// A text draw keeps the view factors it was queued with: the widget that drew it may be deleted before the
+// flush (the address sanitizer checks that the flush does not read it).
+TEST_F(FontDrawTest, QueuedTextOutlivesTheWidgetThatDrewIt) {
+    installSystemText();
+    initTextAtlas();
+    setTextureLinearFilter(false);
+    ASSERT_NE(getTextAtlasRecord(), nullptr);
+    UiImagefont font(kGbkName);
+    font.setSize(14);
+    font.setRowHeight(16);
+    Widget::setGlobalFont(&font);
+
+    Container top;
+    top.setDimension(Rectangle(0, 0, kWidth, kHeight));
+    top.setBaseColor(Color(0, 0, 0, 255));
+    auto* label = new ScaledLabel("中文", Rectangle(10, 10, 100, 24), Color(255, 255, 255, 255));
+    const ViewFactors twice{2, 2, 0, 0};
+    label->setViewFactors(&twice);
+    top.add(label, true);
+    Gui gui;
+    gui.setTop(&top);
+    gui.setGraphics(&ui);
+    gui.draw();
+    top.remove(label, true);
+    endFrame();
+    // The text at (12, 12), doubled about the origin, starts at (24, 24).
+    const PixelFrame& f = frame();
+    EXPECT_GT(inkIn(f, {24, 24, 80, 40}, {255, 255, 255, 255}), 20) << "the doubled text";
+    EXPECT_EQ(inkIn(f, {0, 0, 22, kHeight}, {255, 255, 255, 255}, 120), 0) << "nothing where it was unscaled";
+
+    beginFrame();  // TearDown ends a frame
+    Widget::setGlobalFont(nullptr);
+    releaseTextAtlas();
+    setWindowTextServices(nullptr);
+}
+
 }  // namespace
 }  // namespace gui

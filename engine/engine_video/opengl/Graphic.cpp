@@ -2,6 +2,8 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
+
 #include "engine_util/RectUtil.h"
 #include "engine_util/TextureData.h"
 #include "engine_video/opengl/EGLWindow.h"
@@ -76,7 +78,7 @@ void Graphic::drawImage(TextureData* texture, const SourceRect* region, const fl
     c.scaleY = scaleY;
     c.angle = angle;
     c.secondAngle = secondAngle;
-    c.view = view;
+    if (view) std::copy(view, view + 4, c.view);
     queueImage(c);
 }
 

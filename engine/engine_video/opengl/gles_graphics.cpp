@@ -190,7 +190,7 @@ void buildImageQuad(const RenderCommand& c, Vertex* q) {
     if (mirrorY) std::swap(top, bottom);
     if (c.flip == 'h' || c.flip == 'v') angle = 360 - angle;
 
-    if (c.view && (c.view[0] != 0 || c.view[1] != 0)) {
+    if (c.view[0] != 0 || c.view[1] != 0) {
         const float fx = c.view[0], fy = c.view[1], cx = c.view[2], cy = c.view[3];
         left = left * fx + cx * (1 - fx);
         right = right * fx + cx * (1 - fx);

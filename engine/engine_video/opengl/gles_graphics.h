@@ -33,7 +33,9 @@ struct RenderCommand {
     int32_t kind = kRenderNothing;
     int32_t flip = 0;
     uint32_t blendSource = 0, blendDestination = 0;
-    const float* view = nullptr;  // fx, fy, cx, cy
+    // fx, fy, cx, cy: an extra scale (fx, fy) about (cx, cy), none while fx and fy are 0. A copy, since
+    // the widget or excerpt that queued the draw may be gone by the flush.
+    float view[4] = {0, 0, 0, 0};
 };
 
 // A pair of GL blend factors.
