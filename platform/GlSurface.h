@@ -24,8 +24,11 @@ public:
     // Handles pending platform events; false once the user asked to close. Input may be null.
     virtual bool pollEvents(GameInput* input) = 0;
 
-    // The current framebuffer as RGBA bytes, rows from the top of the picture down.
+    // The current framebuffer as RGBA bytes, rows from the top of the picture down, opaque as the display
+    // shows it: the alpha that blending leaves in the framebuffer is not part of the picture.
     std::vector<uint8_t> readPixels();
+    // The same with the framebuffer's own alpha, for checks of what blending wrote.
+    std::vector<uint8_t> readFramebuffer();
 
 protected:
     GlSurface(int width, int height) : width_(width), height_(height) {}

@@ -135,6 +135,10 @@ TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
     const uint8_t* outside = p.at(230, 290);
     const uint8_t* inside = p.at(30, 300);
     EXPECT_NE(outside[0] + outside[1] + outside[2], inside[0] + inside[1] + inside[2]);
+    // Opaque everywhere, as the display shows it, blended sprites and text included.
+    int translucent = 0;
+    for (size_t i = 3; i < p.rgba.size(); i += 4) translucent += p.rgba[i] != 255;
+    EXPECT_EQ(translucent, 0);
 
     const ProcessResult bad = run({DEMO_FRAME_PROGRAM, "--frames", "x"}, childEnvironment());
     EXPECT_EQ(bad.status, 2);
@@ -159,7 +163,7 @@ TEST_F(DemoFrameTest, WindowShowsTheSameFrame) {
     int differing = 0;
     for (int y = 0; y < window.height; ++y) {
         for (int x = 0; x < window.width; ++x) {
-            for (int c = 0; c < 3; ++c) differing += std::abs(window.at(x, y)[c] - headless.at(x, y)[c]) > 2;
+            for (int c = 0; c < 4; ++c) differing += std::abs(window.at(x, y)[c] - headless.at(x, y)[c]) > 2;
         }
     }
     EXPECT_EQ(differing, 0);

@@ -82,7 +82,7 @@ PixelFrame GlTest::readFrame() {
     PixelFrame f;
     f.width = kWidth;
     f.height = kHeight;
-    f.rgba = surface()->readPixels();
+    f.rgba = surface()->readFramebuffer();
     return f;
 }
 

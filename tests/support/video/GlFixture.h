@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& c);
 // True when every channel differs by at most tolerance.
 bool near(const Rgba& a, const Rgba& b, int tolerance);
 
-// A picture read back from the framebuffer, rows from the top. Named apart from the animation
+// The framebuffer read back with its own alpha, rows from the top. Named apart from the animation
 // frame class so that both can be linked into one test program.
 struct PixelFrame {
     int width = 0, height = 0;
