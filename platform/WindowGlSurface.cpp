@@ -3,10 +3,26 @@
 #include <GLES/gl.h>
 #include <SDL.h>
 
+#include <cstring>
+#include <sstream>
+
 #include "engine_util/GameInput.h"
 #include "platform/GlSurface.h"
 
 namespace {
+
+// SDL falls back to drivers that show nothing when no display answers; a window on one of them is
+// wanted only when asked for by name (SDL_VIDEODRIVER, or the hint of the same name).
+bool invisibleDriverUnasked() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::istringstream names(asked ? asked : "");
+    for (std::string name; std::getline(names, name, ',');) {
+        if (SDL_strcasecmp(name.c_str(), driver) == 0) return false;
+    }
+    return true;
+}
 
 class WindowGlSurface : public GlSurface {
 public:
@@ -25,6 +41,9 @@ public:
         SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(error, SDL_GetError());
         initialised_ = true;
+        if (invisibleDriverUnasked()) {
+            return fail(error, "no display was found (SDL_VIDEODRIVER=offscreen runs without one)");
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

@@ -1,6 +1,7 @@
 // demo-frame: draws the demo frame through the engine window.
 //   demo-frame [--out FILE]                  headless, writes the frame as a PNG file
 //   demo-frame --window [--frames N] [--out FILE]   shows it in a window (until closed, or N frames)
+//   demo-frame --help
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,19 @@ bool saveFrame(GlSurface& surface, const std::string& path) {
     return true;
 }
 
+constexpr const char* kUsage =
+    "usage: demo-frame [--window [--frames N]] [--out FILE.png]\n"
+    "Draws the engine's demo frame. Headless (the default) it writes the frame as a PNG file\n"
+    "(demo-frame.png unless --out is given) and prints its path.\n"
+    "  --window     show the frame in a window until it is closed or Escape is pressed; without a\n"
+    "               display this fails, unless SDL_VIDEODRIVER=offscreen asks for a window that\n"
+    "               shows nothing\n"
+    "  --frames N   with --window, stop after N frames\n"
+    "  --out FILE   write the first frame to FILE as a PNG\n"
+    "  --help       print this text\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: demo-frame [--window [--frames N]] [--out FILE.png]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
 }
 
@@ -60,7 +72,10 @@ int main(int argc, char** argv) {
     int frames = 0;
     std::string out;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--window") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("%s", kUsage);
+            return 0;
+        } else if (std::strcmp(argv[i], "--window") == 0) {
             windowed = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -80,7 +95,8 @@ int main(int argc, char** argv) {
                                              ? createWindowGlSurface(kWidth, kHeight, "demo-frame", &error)
                                              : createHeadlessGlSurface(kWidth, kHeight, &error);
     if (!surface) {
-        std::fprintf(stderr, "demo-frame: no OpenGL ES 1.1 surface: %s\n", error.c_str());
+        std::fprintf(stderr, "demo-frame: no OpenGL ES 1.1 %s: %s\n", windowed ? "window" : "surface",
+                     error.c_str());
         return 1;
     }
     installSystemText();

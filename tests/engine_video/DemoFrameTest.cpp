@@ -143,6 +143,34 @@ TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
     const ProcessResult bad = run({DEMO_FRAME_PROGRAM, "--frames", "x"}, childEnvironment());
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("usage: demo-frame"), std::string::npos);
+    const ProcessResult help = run({DEMO_FRAME_PROGRAM, "--help"}, childEnvironment());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("usage: demo-frame"), std::string::npos);
+}
+
+// With no display a window is refused, unless the offscreen driver is asked for by name; either way the
+// run ends (after three frames when it starts).
+TEST_F(DemoFrameTest, WindowWithoutADisplayFailsUnlessOffscreenIsAsked) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no display", {}, 1, "no display was found"},
+        {"offscreen asked for", {"SDL_VIDEODRIVER=offscreen"}, 0, "3 frames shown"},
+        {"offscreen among others", {"SDL_VIDEODRIVER=x11,offscreen"}, 0, "3 frames shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> env = childEnvironment();
+        env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY="});
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const ProcessResult r = run({DEMO_FRAME_PROGRAM, "--window", "--frames", "3"}, env);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
 }
 
 TEST_F(DemoFrameTest, WindowShowsTheSameFrame) {
