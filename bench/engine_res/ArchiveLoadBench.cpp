@@ -116,12 +116,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double raw = reporter.times["BM_RawUnzipDecode/min_time:2.000"];
-    double managed = reporter.times["BM_ManagerLoad/min_time:2.000"];
-    if (raw > 0 && managed > 0) {
-        std::printf("manager / raw = %.3f (manager costs %+.1f%% over unzip and decode)\n", managed / raw,
-                    (managed / raw - 1) * 100);
-    }
+    reporter.printRatio("BM_ManagerLoad/min_time:2.000", "BM_RawUnzipDecode/min_time:2.000",
+                        "manager load / raw unzip and decode");
     benchmark::Shutdown();
     return 0;
 }

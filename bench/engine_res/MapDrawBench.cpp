@@ -138,10 +138,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* name : {"BM_DrawVisibleGround", "BM_QueueVisibleGround"}) {
         const std::string base = name;
-        const double small = reporter.times[base + "/50/min_time:1.000"];
-        const double large = reporter.times[base + "/400/min_time:1.000"];
-        if (small > 0 && large > 0)
-            std::printf("%s: 400 x 400 / 50 x 50 per frame = %.3f\n", name, large / small);
+        const std::string label = base + ": 400 x 400 / 50 x 50 tiles per frame";
+        reporter.printRatio(base + "/400/min_time:1.000", base + "/50/min_time:1.000", label.c_str());
     }
     fixture().maps.clear();
     ResourceManager::destroyInstance();

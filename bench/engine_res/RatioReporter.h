@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,5 +17,13 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    // Prints "ratio: <label> = <time of numerator / time of denominator>", the line tools/bench shows;
+    // nothing when either benchmark did not run. Names are the reported ones (with any /arguments).
+    void printRatio(const std::string& numerator, const std::string& denominator, const char* label) {
+        const double n = times[numerator], d = times[denominator];
+        if (n > 0 && d > 0) std::printf("ratio: %s = %.3f\n", label, n / d);
+    }
+
     std::map<std::string, double> times;
 };

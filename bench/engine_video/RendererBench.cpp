@@ -1,5 +1,7 @@
 // Queue and flush of 10,000 textured quads a frame over four textures and two blend kinds, batched by
-// the renderer, against the same scene drawn with one draw call per quad.
+// the renderer, against the same scene drawn with one draw call per quad; and 10,000 quads of one texture
+// and one blend kind, each turned one degree further than the last, against the same quads upright.
+// Prints the ratio of each pair.
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine_res/RatioReporter.h"
 #include "engine_util/TextureData.h"
 #include "engine_video/opengl/Graphic.h"
 #include "engine_video/opengl/TextureUpload.h"
@@ -29,6 +32,8 @@ struct Scene {
     std::unique_ptr<GlSurface> surface;
     std::vector<std::unique_ptr<TextureData>> textures;
     std::vector<Sprite> sprites;
+    // One texture and one blend kind; the angles are set by the benchmark.
+    std::vector<Sprite> oneTexture;
     Graphic graphic{nullptr};
 
     bool open() {
@@ -62,6 +67,7 @@ struct Scene {
             sprites.push_back({layer % kTextures, layer < kTextures ? 0 : 4,
                                static_cast<float>(next() % (kCanvas - 16)),
                                static_cast<float>(next() % (kCanvas - 16)), static_cast<float>(layer * 15)});
+            oneTexture.push_back({0, 0, sprites.back().x, sprites.back().y, 0});
         }
         return true;
     }
@@ -91,15 +97,14 @@ Scene* sceneOrSkip(benchmark::State& state) {
     return s;
 }
 
-// Draws the scene every iteration: flushed once a frame, or after each quad.
-void drawScene(benchmark::State& state, bool flushEachQuad) {
-    Scene* s = sceneOrSkip(state);
-    if (!s) return;
+// Draws the sprites every iteration: flushed once a frame, or after each quad.
+void drawSprites(benchmark::State& state, const std::vector<Sprite>& sprites, bool flushEachQuad) {
+    Scene* s = scene();
     int drawCalls = 0;
     for (auto _ : state) {
         clearScreen(1);
         drawCalls = 0;
-        for (const Sprite& sprite : s->sprites) {
+        for (const Sprite& sprite : sprites) {
             s->queue(sprite);
             if (flushEachQuad) {
                 flushRenderCommands();
@@ -116,6 +121,11 @@ void drawScene(benchmark::State& state, bool flushEachQuad) {
     state.counters["quads_per_frame"] = kQuads;
 }
 
+// The layered scene, flushed once a frame or after each quad.
+void drawScene(benchmark::State& state, bool flushEachQuad) {
+    if (Scene* s = sceneOrSkip(state)) drawSprites(state, s->sprites, flushEachQuad);
+}
+
 // The renderer's path: every quad queued, one flush per frame.
 void BM_BatchedFrame(benchmark::State& state) {
     drawScene(state, false);
@@ -124,6 +134,23 @@ void BM_BatchedFrame(benchmark::State& state) {
 // The same scene with one draw call per quad: each quad is flushed on its own.
 void BM_OneDrawCallPerQuad(benchmark::State& state) {
     drawScene(state, true);
+}
+
+// The quads of one texture and one blend kind, quad i turned by i times the given step in degrees.
+void drawOneTexture(benchmark::State& state, float step) {
+    Scene* s = sceneOrSkip(state);
+    if (!s) return;
+    for (size_t i = 0; i < s->oneTexture.size(); ++i) s->oneTexture[i].angle = static_cast<float>(i) * step;
+    drawSprites(state, s->oneTexture, false);
+}
+
+void BM_OneTextureUprightFrame(benchmark::State& state) {
+    drawOneTexture(state, 0);
+}
+
+// Each quad turned one degree further than the last: the batch goes on across the angles.
+void BM_OneTextureTurnedFrame(benchmark::State& state) {
+    drawOneTexture(state, 1);
 }
 
 // The renderer's own CPU share of a batched frame: the same commands over records without a GL texture,
@@ -147,7 +174,20 @@ void BM_BatchedFrameRendererOnly(benchmark::State& state) {
 BENCHMARK(BM_BatchedFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchedFrameRendererOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneDrawCallPerQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTextureUprightFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTextureTurnedFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_OneDrawCallPerQuad", "BM_BatchedFrame", "one draw call per quad / batched frame");
+    reporter.printRatio("BM_OneTextureTurnedFrame", "BM_BatchedFrame",
+                        "turned quads of one texture / batched frame (target 1.2 at most)");
+    reporter.printRatio("BM_OneTextureTurnedFrame", "BM_OneTextureUprightFrame",
+                        "turned / upright quads of one texture");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -79,12 +79,19 @@ TEST_F(BatchingTest, DrawCallsPerFrame) {
          [](BatchingTest& t) {
              t.image(t.a_.get(), 0, 0);
              t.image(t.a_.get(), 20, 45);
+             t.image(t.a_.get(), 40, 90);
          },
-         2},
+         1},
         {"same texture, different scales",
          [](BatchingTest& t) {
              t.image(t.a_.get(), 0, 0, 0, 1);
              t.image(t.a_.get(), 20, 0, 0, 2);
+         },
+         1},
+        {"turned and scaled images between texture changes",
+         [](BatchingTest& t) {
+             for (int i = 0; i < 6; ++i)
+                 t.image(i < 3 ? t.a_.get() : t.b_.get(), i * 20.0f, i * 30.0f, 0, 1 + i);
          },
          2},
         {"new batch on texture change",
@@ -130,6 +137,50 @@ TEST_F(BatchingTest, DrawCallsPerFrame) {
         a_->colorTexture = name;
         EXPECT_EQ(getQueuedCommandCount(), 0);
     }
+}
+
+// Overlapping translucent sprites, each turned further than the last, scaled, mirrored, turned about a pivot
+// or placed under view factors: one batch gives the same pixels as a draw call per sprite.
+TEST_F(BatchingTest, OneBatchAcrossAnglesAndScalesDrawsTheSamePixels) {
+    auto sprite = makeRgbaTexture(16, 16, [](int x, int y) {
+        const int a = (x + y) % 3 != 0 ? 255 : 128;
+        return Rgba{x < 8 ? a : 0, y < 8 ? a : a / 4, a / 2, a};
+    });
+    ASSERT_TRUE(sprite);
+    static const float view[4] = {0.75f, 0.75f, 128, 128};
+    constexpr int kSprites = 120;
+    auto draw = [&](int i) {
+        const float x = 10 + static_cast<float>(i % 12) * 19, y = 10 + static_cast<float>(i / 12) * 22;
+        const int flips[4] = {0, 'h', 'v', '~'};
+        graphic_.drawImage(sprite.get(), nullptr, i % 5 == 0 ? view : nullptr, truncateToInt(x) + 3,
+                           truncateToInt(y) + 5, flips[i % 4], 0, x, y, x + 8, y + 8,
+                           1 + static_cast<float>(i % 7) / 4, 1 + static_cast<float>(i % 5) / 5,
+                           static_cast<float>(i), i % 3 == 0 ? static_cast<float>(7 * i) : 0);
+    };
+
+    beginFrame();
+    for (int i = 0; i < kSprites; ++i) draw(i);
+    EXPECT_EQ(endFrame(), 1);
+    const PixelFrame batched = frame();
+
+    beginFrame();
+    int drawCalls = 0;
+    for (int i = 0; i < kSprites; ++i) {
+        draw(i);
+        flushRenderCommands();
+        drawCalls += getDrawCallCount();
+    }
+    endFrame();
+    EXPECT_EQ(drawCalls, kSprites);
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            differing += !(frame().at(x, y) == batched.at(x, y));
+            drawn += !(batched.at(x, y) == Rgba{0, 0, 0, 255});
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, kWidth * kHeight / 4) << "the sprites cover much of the frame";
 }
 
 // 16-bit indices reach 16,384 quads; a longer batch is split before they wrap.

@@ -399,10 +399,11 @@ void applyCommand(const RenderCommand& c) {
     }
 }
 
+// Angles, scales, flips and view factors are applied to the corners on the CPU, so only what the GL state
+// holds ends a batch: the kind of primitive, the texture, the blend and the clip.
 bool continuesBatch(const RenderCommand& a, const RenderCommand& b) {
-    return b.kind != kRenderClip && b.kind == a.kind && b.texture == a.texture && b.scaleX == a.scaleX &&
-           b.scaleY == a.scaleY && b.angle == a.angle && b.blendSource == a.blendSource &&
-           b.blendDestination == a.blendDestination;
+    return b.kind != kRenderClip && b.kind == a.kind && b.texture == a.texture &&
+           b.blendSource == a.blendSource && b.blendDestination == a.blendDestination;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The batch renderer: drawing calls queue RenderCommands during a frame; flushRenderCommands turns the
-// list into vertices, merges runs of like commands and issues one glDrawElements per batch.
+// list into vertices, merges runs of commands of one primitive kind, texture and blend up to the next clip,
+// and issues one glDrawElements per batch.
 #pragma once
 
 #include <cstdint>
