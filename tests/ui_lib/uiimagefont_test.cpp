@@ -169,6 +169,22 @@ protected:
         GlTest::TearDown();
     }
 
+    // The system-font text with its atlas, and the font, at size 14 on 16-pixel rows, as every widget's.
+    void useSystemText(UiImagefont& font) {
+        installSystemText();
+        initTextAtlas();
+        setTextureLinearFilter(false);
+        ASSERT_NE(getTextAtlasRecord(), nullptr);
+        font.setSize(14);
+        font.setRowHeight(16);
+        Widget::setGlobalFont(&font);
+    }
+    void stopSystemText() {
+        Widget::setGlobalFont(nullptr);
+        releaseTextAtlas();
+        setWindowTextServices(nullptr);
+    }
+
     Graphic graphic{nullptr};
     UiGraphics ui{&graphic};
 };
@@ -327,14 +343,9 @@ int foreignPixelsOutside(const PixelFrame& frame, const std::vector<Box>& allowe
 // the panel, and a label lies wholly outside its panel. Text shows only inside the label areas that are
 // inside their panels.
 TEST_F(FontDrawTest, ChineseAndLatinTextInClippedContainers) {
-    installSystemText();
-    initTextAtlas();
-    setTextureLinearFilter(false);
-    ASSERT_NE(getTextAtlasRecord(), nullptr);
     UiImagefont font(kGbkName);
-    font.setSize(14);
-    font.setRowHeight(16);
-    Widget::setGlobalFont(&font);
+    useSystemText(font);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(font.getWidth("Latin line that runs past the panel"), 110);
 
     const Color white(255, 255, 255, 255), yellow(255, 255, 0, 255), green(0, 255, 0, 255);
@@ -373,12 +384,10 @@ TEST_F(FontDrawTest, ChineseAndLatinTextInClippedContainers) {
     EXPECT_EQ(f.at(25, 25), (Rgba{0, 0, 128, 255})) << "the panel around the text";
 
     beginFrame();  // TearDown ends a frame
-    Widget::setGlobalFont(nullptr);
     top.clear(false);
     first.clear(false);
     second.clear(false);
-    releaseTextAtlas();
-    setWindowTextServices(nullptr);
+    stopSystemText();
 }
 
 // Draws its caption like a label, under its draw factors.
@@ -395,14 +404,9 @@ public:
 // A text draw keeps the view factors it was queued with: the widget that drew it may be deleted before the
 // flush (the address sanitizer checks that the flush does not read it).
 TEST_F(FontDrawTest, QueuedTextOutlivesTheWidgetThatDrewIt) {
-    installSystemText();
-    initTextAtlas();
-    setTextureLinearFilter(false);
-    ASSERT_NE(getTextAtlasRecord(), nullptr);
     UiImagefont font(kGbkName);
-    font.setSize(14);
-    font.setRowHeight(16);
-    Widget::setGlobalFont(&font);
+    useSystemText(font);
+    ASSERT_FALSE(HasFatalFailure());
 
     Container top;
     top.setDimension(Rectangle(0, 0, kWidth, kHeight));
@@ -423,9 +427,7 @@ TEST_F(FontDrawTest, QueuedTextOutlivesTheWidgetThatDrewIt) {
     EXPECT_EQ(inkIn(f, {0, 0, 22, kHeight}, {255, 255, 255, 255}, 120), 0) << "nothing where it was unscaled";
 
     beginFrame();  // TearDown ends a frame
-    Widget::setGlobalFont(nullptr);
-    releaseTextAtlas();
-    setWindowTextServices(nullptr);
+    stopSystemText();
 }
 
 }  // namespace
