@@ -7,6 +7,8 @@
 #include <event2/http.h>
 #include <event2/keyvalq_struct.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -30,7 +32,32 @@ bufferevent* makeTlsBufferevent(event_base* base, void* arg) {
                                           BEV_OPT_CLOSE_ON_FREE);
 }
 
+void releaseBody(const void*, size_t, void* arg) { delete static_cast<std::shared_ptr<const std::string>*>(arg); }
+
+// Adds body to buffer without a copy; the buffer keeps the text alive.
+void addShared(evbuffer* buffer, const std::shared_ptr<const std::string>& body, size_t offset, size_t length) {
+    if (length == 0) return;
+    auto* keep = new std::shared_ptr<const std::string>(body);
+    evbuffer_add_reference(buffer, body->data() + offset, length, &releaseBody, keep);
+}
+
 }  // namespace
+
+struct TestHttpServer::Reply {
+    ScriptedReply script;  // its body moved to body
+    std::shared_ptr<const std::string> body;
+};
+
+// A reply sent in pieces; lives until it has ended or its connection has closed.
+struct TestHttpServer::Sending {
+    TestHttpServer* server = nullptr;
+    evhttp_request* req = nullptr;
+    evhttp_connection* conn = nullptr;
+    std::shared_ptr<const Reply> reply;
+    size_t offset = 0;
+    size_t limit = 0;  // bytes of the body to send
+    event* timer = nullptr;
+};
 
 TestCertificate TestCertificate::make(const std::string& altNames) {
     TestCertificate out;
@@ -71,6 +98,8 @@ TestCertificate TestCertificate::make(const std::string& altNames) {
 }
 
 TestHttpServer::TestHttpServer(const TestCertificate* certificate) {
+    // A client that hangs up mid-reply must not end the test program.
+    signal(SIGPIPE, SIG_IGN);
     base_ = event_base_new();
     http_ = evhttp_new(base_);
     if (certificate) {
@@ -111,8 +140,12 @@ TestHttpServer::~TestHttpServer() {
     if (stopPipe_[1] >= 0 && ::write(stopPipe_[1], &byte, 1) != 1) {
     }
     if (thread_.joinable()) thread_.join();
-    // Requests held without an answer are freed with the server's connections.
+    // Requests held without an answer, and replies still being sent, are freed with the server's
+    // connections.
     evhttp_free(http_);
+    for (auto& s : sending_)
+        if (s->timer) event_free(s->timer);
+    sending_.clear();
     if (stopEvent_) event_free(stopEvent_);
     for (int fd : stopPipe_)
         if (fd >= 0) ::close(fd);
@@ -121,8 +154,17 @@ TestHttpServer::~TestHttpServer() {
 }
 
 void TestHttpServer::reply(const std::string& path, ScriptedReply r) {
+    auto stored = std::make_shared<Reply>();
+    stored->body = std::make_shared<const std::string>(std::move(r.body));
+    r.body.clear();
+    stored->script = std::move(r);
     std::lock_guard lock(mutex_);
-    replies_[path] = std::move(r);
+    replies_[path] = std::move(stored);
+}
+
+int TestHttpServer::abandonedReplies() {
+    std::lock_guard lock(mutex_);
+    return abandoned_;
 }
 
 std::vector<RecordedRequest> TestHttpServer::requests() {
@@ -154,17 +196,104 @@ void TestHttpServer::handle(evhttp_request* req) {
     r.body.resize(evbuffer_get_length(in));
     evbuffer_copyout(in, r.body.data(), r.body.size());
     std::string path = r.uri.substr(0, r.uri.find('?'));
-    ScriptedReply reply;
+    std::shared_ptr<const Reply> reply;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(r);
         auto it = replies_.find(path);
         if (it != replies_.end()) reply = it->second;
     }
-    if (reply.silent) return;
-    if (!reply.location.empty())
-        evhttp_add_header(evhttp_request_get_output_headers(req), "Location", reply.location.c_str());
-    evhttp_send_reply(req, reply.status, "scripted", nullptr);
+    if (!reply) {
+        evhttp_send_reply(req, 200, "scripted", nullptr);
+        return;
+    }
+    const ScriptedReply& script = reply->script;
+    if (script.silent) return;
+    evkeyvalq* out = evhttp_request_get_output_headers(req);
+    if (!script.location.empty()) evhttp_add_header(out, "Location", script.location.c_str());
+    for (const auto& [name, value] : script.headers) evhttp_add_header(out, name.c_str(), value.c_str());
+    if (script.pieceBytes > 0 || script.cutAfter >= 0) {
+        startSending(req, reply);
+        return;
+    }
+    evbuffer* body = evbuffer_new();
+    addShared(body, reply->body, 0, reply->body->size());
+    evhttp_send_reply(req, script.status, "scripted", body);
+    evbuffer_free(body);
+}
+
+void TestHttpServer::startSending(evhttp_request* req, const std::shared_ptr<const Reply>& reply) {
+    const size_t size = reply->body->size();
+    evhttp_add_header(evhttp_request_get_output_headers(req), "Content-Length", std::to_string(size).c_str());
+    auto s = std::make_unique<Sending>();
+    s->server = this;
+    s->req = req;
+    s->conn = evhttp_request_get_connection(req);
+    s->reply = reply;
+    s->limit = reply->script.cutAfter >= 0 ? std::min(size, static_cast<size_t>(reply->script.cutAfter)) : size;
+    s->timer = evtimer_new(base_, &TestHttpServer::onPieceDue, s.get());
+    evhttp_connection_set_closecb(s->conn, &TestHttpServer::onConnectionClosed, s.get());
+    evhttp_send_reply_start(req, reply->script.status, "scripted");
+    Sending* raw = s.get();
+    sending_.push_back(std::move(s));
+    sendPiece(raw);
+}
+
+void TestHttpServer::onPieceDue(int, short, void* arg) {
+    auto* s = static_cast<Sending*>(arg);
+    s->server->sendPiece(s);
+}
+
+void TestHttpServer::onConnectionClosed(evhttp_connection*, void* arg) {
+    auto* s = static_cast<Sending*>(arg);
+    TestHttpServer* server = s->server;
+    {
+        std::lock_guard lock(server->mutex_);
+        ++server->abandoned_;
+    }
+    // A connection that failed has let go of the unfinished request, which ending it frees; a connection
+    // freed with the server frees the request itself.
+    if (!evhttp_request_get_connection(s->req)) evhttp_send_reply_end(s->req);
+    s->conn = nullptr;
+    server->endSending(s, false);
+}
+
+void TestHttpServer::sendPiece(Sending* s) {
+    const ScriptedReply& script = s->reply->script;
+    const size_t left = s->limit - s->offset;
+    const size_t n = script.pieceBytes > 0 ? std::min(script.pieceBytes, left) : left;
+    evbuffer* piece = evbuffer_new();
+    addShared(piece, s->reply->body, s->offset, n);
+    s->offset += n;
+    const bool cut = s->offset >= s->limit && s->limit < s->reply->body->size();
+    if (s->offset < s->limit) {
+        evhttp_send_reply_chunk(s->req, piece);
+        const timeval pause{script.pauseMs / 1000, (script.pauseMs % 1000) * 1000};
+        evtimer_add(s->timer, &pause);
+    } else if (cut) {
+        // Shuts the socket once the bytes before the cut have left; the connection ends as the client's
+        // end of it does.
+        evhttp_send_reply_chunk_with_cb(
+            s->req, piece,
+            [](evhttp_connection* conn, void*) {
+                ::shutdown(bufferevent_getfd(evhttp_connection_get_bufferevent(conn)), SHUT_RDWR);
+            },
+            nullptr);
+    } else {
+        evhttp_send_reply_chunk(s->req, piece);
+        evhttp_send_reply_end(s->req);
+        endSending(s, false);
+    }
+    evbuffer_free(piece);
+}
+
+void TestHttpServer::endSending(Sending* s, bool closeConnection) {
+    if (s->conn) {
+        evhttp_connection_set_closecb(s->conn, nullptr, nullptr);
+        if (closeConnection) evhttp_connection_free(s->conn);
+    }
+    if (s->timer) event_free(s->timer);
+    std::erase_if(sending_, [s](const std::unique_ptr<Sending>& p) { return p.get() == s; });
 }
 
 }  // namespace support_net
