@@ -3,6 +3,8 @@
 
 #include "platform/HttpClient.h"
 
+#include "platform/RunLoop.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -222,6 +224,8 @@ void setTrust(Transfer& t, const TlsTrust& trust) {
     }
 }
 
+constexpr long kDownloadBufferBytes = 256 * 1024;
+
 // Makes the easy handle of t; false (with t.response filled) when the request cannot start.
 bool prepare(Transfer& t) {
     initCurlOnce();
@@ -247,6 +251,8 @@ bool prepare(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     if (!trust.userAgent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, trust.userAgent.c_str());
+    // Downloads go to disk in bigger writes.
+    if (!t.destination.empty()) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
     if (t.request.method == HttpMethod::Post) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
@@ -484,10 +490,10 @@ struct Command {
 }  // namespace
 
 struct HttpClient::Impl {
-    explicit Impl(MainThreadPoster p) : poster(std::move(p)) {}
+    explicit Impl(RunLoop& l) : loop(l) {}
 
     void postDone(const std::shared_ptr<RequestState>& state, HttpResponse response) {
-        poster([state, response = std::move(response)] {
+        loop.post([state, response = std::move(response)] {
             if (state->over) return;
             state->over = true;
             state->progress = nullptr;
@@ -498,8 +504,8 @@ struct HttpClient::Impl {
     }
 
     std::function<void(const HttpProgress&)> progressSink(const std::shared_ptr<RequestState>& state) {
-        return [poster = poster, state](const HttpProgress& p) {
-            poster([state, p] {
+        return [loop = &loop, state](const HttpProgress& p) {
+            loop->post([state, p] {
                 if (!state->over && state->progress) state->progress(p);
             });
         };
@@ -519,7 +525,7 @@ struct HttpClient::Impl {
 
     void run();
 
-    MainThreadPoster poster;
+    RunLoop& loop;
     // Main thread.
     std::map<HttpRequestId, std::shared_ptr<RequestState>> states;
     HttpRequestId nextId = 1;
@@ -569,7 +575,7 @@ void HttpClient::Impl::run() {
     for (auto& [id, a] : active) runner.remove(a.transfer.get());
 }
 
-HttpClient::HttpClient(MainThreadPoster poster) : impl_(std::make_unique<Impl>(std::move(poster))) {
+HttpClient::HttpClient(RunLoop& loop) : impl_(std::make_unique<Impl>(loop)) {
     initCurlOnce();
     impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
 }

@@ -2,9 +2,9 @@
 
 // The platform's HTTP client: GET and POST over http and https.
 //
-// Threads: HttpClient (asynchronous requests and downloads) is used from the main thread only; its
-// completions and progress events run on the main thread through the poster it was made with, and once
-// cancel() has returned no handler of that request runs. httpRequestSync blocks the thread that calls it
+// Threads: HttpClient (asynchronous requests and downloads) is used on its run loop's owner thread (the
+// main thread) only; its completions and progress events run there, and once cancel() has returned no
+// handler of that request runs. httpRequestSync blocks the thread that calls it
 // and may be called from any thread but the main one. setHttpDefaults is called at start-up, before any
 // request.
 //
@@ -20,8 +20,7 @@
 #include <utility>
 #include <vector>
 
-// Runs a task on the main thread's run loop; callable from any thread.
-using MainThreadPoster = std::function<void(std::function<void()>)>;
+class RunLoop;
 
 enum class HttpMethod { Get, Post };
 
@@ -91,8 +90,9 @@ public:
     // Progress events of a download come at most about 20 a second, and once more when its body ends.
     static constexpr int kProgressIntervalMs = 50;
 
-    // Requests run on one worker thread of the client's own.
-    explicit HttpClient(MainThreadPoster poster);
+    // Requests run on one worker thread of the client's own; handlers run on loop, which outlives the
+    // client.
+    explicit HttpClient(RunLoop& loop);
     // Cancels every request; no handler runs afterwards.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "MainQueue.h"
 #include "RatioReporter.h"
 #include "TestHttpServer.h"
 #include "platform/HttpClient.h"
+#include "platform/RunLoop.h"
 
 namespace {
 
@@ -78,8 +78,8 @@ void BM_PlainCurl(benchmark::State& state) {
 void BM_ClientDownload(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string dest = (f.dir / "client.zip").string();
-    support_net::MainQueue main;
-    HttpClient client(main.poster());
+    RunLoop loop;
+    HttpClient client(loop);
     std::int64_t events = 0;
     for (auto _ : state) {
         std::optional<HttpResponse> done;
@@ -89,7 +89,7 @@ void BM_ClientDownload(benchmark::State& state) {
         req.idleTimeoutMs = 20000;
         client.download(
             req, dest, [&](const HttpProgress&) { ++events; }, [&](const HttpResponse& r) { done = r; });
-        main.runUntil([&] { return done.has_value(); }, std::chrono::minutes(2));
+        loop.runUntil([&] { return done.has_value(); }, std::chrono::minutes(2));
         if (!done || !done->ok()) state.SkipWithError(done ? done->error.c_str() : "no completion");
         state.PauseTiming();
         fs::remove(dest);

@@ -6,14 +6,13 @@
 #include <fstream>
 #include <memory>
 
-#include "MainQueue.h"
+#include "LoopWait.h"
 #include "TestHttpServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-using support_net::MainQueue;
 using support_net::ScriptedReply;
 using support_net::TestHttpServer;
 
@@ -43,7 +42,7 @@ protected:
         });
     }
     bool runUntilEnded(std::size_t n) {
-        return main.runUntil([&] { return ended.size() >= n; });
+        return runLoopUntil(loop, [&] { return ended.size() >= n; });
     }
     std::vector<std::string> requested() {
         std::vector<std::string> out;
@@ -53,8 +52,8 @@ protected:
 
     TestHttpServer server;
     fs::path dir;
-    MainQueue main;
-    HttpClient client{main.poster()};
+    RunLoop loop;
+    HttpClient client{loop};
     DownloadQueue queue{client};
     std::vector<std::string> ended;
     std::vector<HttpResponse> responses;
@@ -64,7 +63,7 @@ protected:
 
 TEST_F(DownloadQueueTest, RunsOneDownloadAtATimeInOrderAndGoesOnAfterFailures) {
     for (const char* name : {"a", "missing", "b", "cut", "c"}) add(name);
-    main.runFor(milliseconds(50));
+    loop.runFor(milliseconds(50));
     EXPECT_TRUE(server.requests().empty()) << "nothing runs before start";
     queue.start();
     ASSERT_TRUE(runUntilEnded(5));
@@ -112,7 +111,7 @@ TEST_F(DownloadQueueTest, CancelledDownloadsNeverRunOrReport) {
     add("c");
     queue.cancel(b);
     queue.start();
-    ASSERT_TRUE(main.runUntil([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return !server.requests().empty(); }));
     queue.cancel(a);
     ASSERT_TRUE(runUntilEnded(1));
     EXPECT_EQ(ended, std::vector<std::string>{"c"});
@@ -121,9 +120,9 @@ TEST_F(DownloadQueueTest, CancelledDownloadsNeverRunOrReport) {
 
     add("a");
     add("b");
-    ASSERT_TRUE(main.runUntil([&] { return server.requests().size() == 3; }));
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return server.requests().size() == 3; }));
     queue.cancelAll();
-    main.runFor(milliseconds(200));
+    loop.runFor(milliseconds(200));
     EXPECT_EQ(ended.size(), 1u);
     EXPECT_EQ(server.requests().size(), 3u);
     EXPECT_EQ(queue.pendingCount(), 0u);
@@ -149,8 +148,8 @@ TEST_F(DownloadQueueTest, AHandlerMayRestartTheQueueOrEndIt) {
     own->add(req, (dir / "m").string(), -1, [&](const HttpResponse&) { own.reset(); });
     own->add(req, (dir / "m2").string(), -1, [&](const HttpResponse&) { ADD_FAILURE() << "ran after its queue"; });
     own->start();
-    ASSERT_TRUE(main.runUntil([&] { return !own; }));
-    main.runFor(milliseconds(100));
+    ASSERT_TRUE(runLoopUntil(loop, [&] { return !own; }));
+    loop.runFor(milliseconds(100));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "FramedPeer.h"
-#include "MainQueue.h"
+#include "LoopWait.h"
 #include "TestHttpServer.h"
 
 void PrintTo(HttpEnd end, std::ostream* os) { *os << httpEndText(end); }
@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-using support_net::MainQueue;
 using support_net::ScriptedReply;
 using support_net::TestCertificate;
 using support_net::TestHttpServer;
@@ -60,7 +59,7 @@ private:
     fs::path path_;
 };
 
-// Requests through the client with completions on a stand-in main loop, or on the calling thread.
+// Requests through the client with completions on the test thread's run loop, or on the calling thread.
 class HttpTest : public ::testing::Test {
 protected:
 public:
@@ -71,8 +70,11 @@ protected:
     HttpResponse fetch(Mode mode, HttpRequest request) {
         if (mode == Mode::Sync) return httpRequestSync(request);
         std::optional<HttpResponse> got;
-        client.send(std::move(request), [&](const HttpResponse& r) { got = r; });
-        EXPECT_TRUE(main.runUntil([&] { return got.has_value(); })) << "no completion";
+        client.send(std::move(request), [&](const HttpResponse& r) {
+            EXPECT_TRUE(loop.isOwnerThread());
+            got = r;
+        });
+        EXPECT_TRUE(runLoopUntil(loop, [&] { return got.has_value(); })) << "no completion";
         return got.value_or(HttpResponse{});
     }
     static HttpRequest get(std::string url, int timeoutMs = 5000) {
@@ -82,8 +84,8 @@ protected:
         return r;
     }
 
-    MainQueue main;
-    HttpClient client{main.poster()};
+    RunLoop loop;
+    HttpClient client{loop};
 };
 
 constexpr HttpTest::Mode kModes[] = {HttpTest::Mode::Sync, HttpTest::Mode::Async};
@@ -247,7 +249,7 @@ TEST_F(HttpTest, CompletionsNeverRunInsideTheCallThatStartsThem) {
     client.send(get("not a url"), [&](const HttpResponse&) { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_EQ(client.activeCount(), 1u);
-    EXPECT_TRUE(main.runUntil([&] { return ran; }));
+    EXPECT_TRUE(runLoopUntil(loop, [&] { return ran; }));
     EXPECT_EQ(client.activeCount(), 0u);
 }
 
@@ -261,14 +263,15 @@ TEST_F(HttpTest, ACancelledRequestRunsNoHandler) {
     // Its completion is already waiting on the main loop when it is cancelled.
     const HttpRequestId b = client.send(get(base(server) + "/ok"), [&](const HttpResponse&) { ++cancelledRan; });
     client.send(get(base(server) + "/ok"), [&](const HttpResponse&) { otherRan = true; });
-    ASSERT_TRUE(MainQueue::waitWithoutRunning([&] { return main.pending() == 2; }))
-        << "both replies wait on the main loop";
+    ASSERT_TRUE(waitWithoutRunning([&] { return server.requests().size() == 3; }));
+    // Time for both replies to arrive and their completions to wait on the loop.
+    std::this_thread::sleep_for(milliseconds(100));
     client.cancel(a);
     client.cancel(b);
     client.cancel(a);
     client.cancel(12345);
-    EXPECT_TRUE(main.runUntil([&] { return otherRan; }));
-    main.runFor(milliseconds(50));
+    EXPECT_TRUE(runLoopUntil(loop, [&] { return otherRan; }));
+    loop.runFor(milliseconds(50));
     EXPECT_EQ(cancelledRan, 0);
     EXPECT_EQ(client.activeCount(), 0u);
 }
@@ -289,7 +292,7 @@ protected:
     Outcome run(const std::string& url, const fs::path& dest) {
         Outcome out;
         start(url, dest, out);
-        EXPECT_TRUE(main.runUntil([&] { return out.response.has_value(); }));
+        EXPECT_TRUE(runLoopUntil(loop, [&] { return out.response.has_value(); }));
         return out;
     }
     TempDir dir;
@@ -337,7 +340,7 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoBytesUnderTheFinalName) {
             Outcome out;
             client.download(req, dest.string(), [&](const HttpProgress& p) { out.progress.push_back(p); },
                             [&](const HttpResponse& r) { out.response = r; });
-            ASSERT_TRUE(main.runUntil([&] { return out.response.has_value(); }));
+            ASSERT_TRUE(runLoopUntil(loop, [&] { return out.response.has_value(); }));
             EXPECT_EQ(out.response->end, c.end) << out.response->error;
             EXPECT_EQ(out.response->status, c.status);
             EXPECT_FALSE(out.response->ok());
@@ -382,12 +385,12 @@ TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesItsFile) {
     server.reply("/slow", ScriptedReply{.body = bytes(100 * 1000), .pieceBytes = 1000, .pauseMs = 20});
     for (bool destroyClient : {false, true}) {
         SCOPED_TRACE(destroyClient ? "client destroyed" : "cancelled");
-        auto own = std::make_unique<HttpClient>(main.poster());
+        auto own = std::make_unique<HttpClient>(loop);
         Outcome out;
         const HttpRequestId id = own->download(
             get(base(server) + "/slow"), (dir.path() / "f").string(),
             [&](const HttpProgress& p) { out.progress.push_back(p); }, [&](const HttpResponse& r) { out.response = r; });
-        ASSERT_TRUE(main.runUntil([&] { return !out.progress.empty(); }));
+        ASSERT_TRUE(runLoopUntil(loop, [&] { return !out.progress.empty(); }));
         EXPECT_EQ(filesIn(dir.path()).size(), 1u) << "the temporary file while it runs";
         if (destroyClient) {
             own.reset();
@@ -395,12 +398,12 @@ TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesItsFile) {
             own->cancel(id);
         }
         const std::size_t events = out.progress.size();
-        main.runFor(milliseconds(100));
+        loop.runFor(milliseconds(100));
         EXPECT_FALSE(out.response.has_value());
         EXPECT_EQ(out.progress.size(), events) << "no progress after the cancel";
         EXPECT_TRUE(filesIn(dir.path()).empty());
     }
-    EXPECT_TRUE(main.runUntil([&] { return server.abandonedReplies() == 2; }))
+    EXPECT_TRUE(runLoopUntil(loop, [&] { return server.abandonedReplies() == 2; }))
         << "the connections were closed, not left to run";
 }
 
