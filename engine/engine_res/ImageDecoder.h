@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine_util/ImagePixels.h"
 #include "engine_util/TextureData.h"
-
-// Images wider or taller than this are refused.
-constexpr uint32_t kMaxImageDimension = 4096;
 
 // A new record, or null when the bytes cannot be decoded.
 std::unique_ptr<TextureData> decodeTextureImage(const uint8_t* bytes, uint32_t length);
