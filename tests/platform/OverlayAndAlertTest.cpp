@@ -2,6 +2,7 @@
 // window presenters.
 #include <gtest/gtest.h>
 
+#include "ManualLoop.h"
 #include "platform/Alert.h"
 #include "platform/Compositor.h"
 #include "platform/Image.h"
@@ -9,26 +10,14 @@
 
 namespace {
 
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public ManualMainLoopTest {
 protected:
-    void runTo(double seconds) {
-        const LoopTime target = LoopTime(loopSeconds(seconds));
-        if (target > loop.now()) {
-            loop.runFor(target - loop.now());
-        } else {
-            loop.runPending();
-        }
-    }
-    double nowSeconds() const { return std::chrono::duration<double>(loop.now()).count(); }
     size_t count(const DrawList& list, DrawCommand::Kind kind) const {
         size_t n = 0;
         for (const auto& c : list.commands()) n += c.kind == kind;
         return n;
     }
 
-    ManualLoopClock clock;
-    RunLoop loop{clock};
-    ScopedMainRunLoop scope{loop};
     std::shared_ptr<View> host = std::make_shared<View>(Rect{0, 0, 568, 320});
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ManualLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/View.h"
 
@@ -12,22 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ViewTest : public ::testing::Test {
-protected:
-    void runTo(double seconds) {
-        const LoopTime target = LoopTime(loopSeconds(seconds));
-        if (target > loop.now()) {
-            loop.runFor(target - loop.now());
-        } else {
-            loop.runPending();
-        }
-    }
-    double nowSeconds() const { return std::chrono::duration<double>(loop.now()).count(); }
-
-    ManualLoopClock clock;
-    RunLoop loop{clock};
-    ScopedMainRunLoop scope{loop};
-};
+using ViewTest = ManualMainLoopTest;
 
 TEST_F(ViewTest, AnAlphaFadeFollowsItsDelayCurveAndCompletesAtItsEnd) {
     auto view = std::make_shared<View>(Rect{0, 0, 10, 10});
