@@ -14,6 +14,7 @@
 #include "support/gui/fake_image.h"
 #include "support/gui/fixed_font.h"
 #include "support/gui/recording_graphics.h"
+#include "support/gui/text_calls.h"
 
 namespace gui {
 namespace {
@@ -202,23 +203,6 @@ TEST_F(ColourTextTest, DrawUsesThePaletteAndRestoresTheColour) {
     EXPECT_THAT(g.texts("image"), ElementsAre("image assets/image/ui_image/face.dt0 0,0 -> 0,30 8x30"));
 }
 
-// Records the facade's text calls.
-struct TextCalls : GraphicTextBackend {
-    std::vector<std::string> calls;
-    void drawString(Graphic&, const char* text, int x, int y, uint32_t color, int anchor, int style, int size,
-                    const float* view) override {
-        char b[128];
-        std::snprintf(b, sizeof b, "text %s %d,%d a%d s%d %08X", text, x, y, anchor, size, color);
-        calls.emplace_back(b);
-    }
-    void drawShadowed(Graphic&, const char* text, int x, int y, uint32_t color, int anchor, int size,
-                      float dx, float dy, uint32_t shadow, const float* view) override {
-        char b[128];
-        std::snprintf(b, sizeof b, "shadow %s %d,%d a%d %08X %g,%g", text, x, y, anchor, shadow, dx, dy);
-        calls.emplace_back(b);
-    }
-};
-
 // An engine excerpt that records where it is drawn.
 struct RecordingExcerpt : ResExcerpt {
     explicit RecordingExcerpt(std::vector<std::string>* calls) : calls_(calls) {}
@@ -233,7 +217,7 @@ struct RecordingExcerpt : ResExcerpt {
 };
 
 TEST_F(ColourTextTest, DrawOnTheFacadeInItsColourWithShadersAndImages) {
-    TextCalls text;
+    test::TextCalls text;
     setGraphicTextBackend(&text);
     RecordingExcerpt excerpt(&text.calls);
     std::shared_ptr<Image> face = UiImageCache::getInstance()->getSharedImage("face.png");

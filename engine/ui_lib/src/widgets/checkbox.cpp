@@ -1,0 +1,135 @@
+#include "gui/widgets/checkbox.h"
+
+#include "bevel.h"
+#include "caption.h"
+#include "gui/font.h"
+#include "gui/graphics.h"
+#include "shading.h"
+
+namespace gui {
+
+CheckBox::CheckBox() {
+    setFocusable(true);
+    addMouseListener(this);
+    addKeyListener(this);
+    setWidgetType("CheckBox");
+    addWidgetListener(this);
+}
+
+CheckBox::CheckBox(const std::string& caption, bool selected) : CheckBox() {
+    setCaption(caption);
+    setSelected(selected);
+    adjustSize();
+}
+
+CheckBox::~CheckBox() = default;
+
+void CheckBox::setCaption(const std::string& caption) {
+    caption_ = caption;
+    Font* font = getFont();
+    layoutCaption(captionText_, font, caption, font->getWidth(caption), font->getHeight());
+}
+
+void CheckBox::setCaptionWrap(bool wrap, int width) {
+    Widget::setCaptionWrap(wrap, width);
+    captionText_.setWrap(wrap, width);
+}
+
+void CheckBox::fontChanged() {
+    if (adjustAlignment_) adjustAlignment();
+}
+
+void CheckBox::widgetResized(const WidgetEvent& event) {
+    if (adjustAlignment_) adjustAlignment();
+}
+
+void CheckBox::adjustAlignment() {
+    centreCaption(*this, captionText_, false);
+}
+
+void CheckBox::adjustSize() {
+    const int t = captionText_.getHeight();
+    setSize(t + t / 2 + captionText_.getWidth(), t);
+}
+
+void CheckBox::toggleSelected() {
+    selected_ = !selected_;
+    distributeActionEvent();
+}
+
+void CheckBox::drawBox(Graphics* graphics) {
+    const int H = getHeight();
+    const int b = H - 2;
+    const int r = static_cast<int>(cornerRadius_);
+    const ViewFactors* f = getDrawFactors();
+    if (!drawImageLayers_ || images_.empty()) {
+        const Color& face = getBaseColor();
+        drawBevel(graphics, b, b, r, shaded(face, -0x30), shaded(face, 0x30), f);
+        graphics->setColor(getBackgroundColor());
+        graphics->fillRectangle(Rectangle(2, 2, static_cast<float>(H - 4), static_cast<float>(H - 4)), f, r);
+    } else if (!selected_) {
+        drawLayer(graphics, 0);
+    }
+    graphics->setColor(getForegroundColor());
+    if (!selected_) return;
+    if (!drawImageLayers_ || images_.size() < 2) {
+        graphics->drawLine(3, 5, 3, H - 4, f);
+        graphics->drawLine(4, 5, 4, H - 4, f);
+        graphics->drawLine(5, H - 5, H - 4, 4, f);
+        graphics->drawLine(5, H - 6, H - 6, 5, f);
+    } else {
+        drawLayer(graphics, 1);
+    }
+}
+
+void CheckBox::draw(Graphics* graphics) {
+    drawBox(graphics);
+    graphics->setFont(getFont());
+    graphics->setColor(getForegroundColor());
+    const int H = getHeight();
+    // Without a caption offset the caption starts after the box; the offset is kept.
+    if (getAlign().x < 1) setAlign(H + H / 2, getAlign().y, getAlign().kind);
+    const Align& a = getAlign();
+    if (images_.size() < 3) {
+        captionText_.draw(graphics, a.kind, getDrawFactors(), a.x, a.y);
+    } else {
+        drawLayerPlain(graphics, selected_ && images_.size() >= 4 ? 3 : 2, a.x, a.y);
+    }
+    drawIcon(graphics, 0);
+}
+
+void CheckBox::keyPressed(KeyEvent& event) {
+    if (!isActivationKey(event)) return;
+    event.consume();
+    toggleSelected();
+}
+
+void CheckBox::mousePressed(MouseEvent& event) {
+    handlePress(event);
+    if (event.getButton() == MouseEvent::LEFT) event.consume();
+    distributeTouchEvent(event, TOUCH_PRESS, isPointerInside());
+}
+
+void CheckBox::mouseReleased(MouseEvent& event) {
+    handleRelease(event);
+    if (event.getButton() == MouseEvent::LEFT) {
+        event.consume();
+        if (isClickable()) {
+            toggleSelected();
+            if (!widgetExists(this)) return;
+        }
+    }
+    distributeTouchEvent(event, TOUCH_RELEASE, isPointerInside());
+}
+
+void CheckBox::mouseDragged(MouseEvent& event) {
+    // No click check: a press dragged about still toggles when it is released inside.
+    distributeTouchEvent(event, TOUCH_DRAG, isPointerInside());
+    event.consume();
+}
+
+void CheckBox::mousePressReleased(MouseEvent& press, MouseEvent& release) {
+    distributeSlideEvent(press, release, isPointerInside());
+}
+
+}  // namespace gui
