@@ -18,6 +18,7 @@
 #include "gui/uiimagefont.h"
 #include "gui/widgets/container.h"
 #include "support/gui/recording_graphics.h"
+#include "support/gui/text_calls.h"
 #include "video/GlFixture.h"
 
 namespace gui {
@@ -138,21 +139,6 @@ TEST_F(SystemFontTest, DrawStringThroughTheBaseGraphicsDoesNotRecurse) {
     EXPECT_TRUE(graphics.texts("text").empty());
 }
 
-// Records the facade's text calls.
-struct TextRecorder : GraphicTextBackend {
-    std::vector<std::string> calls;
-    void drawString(Graphic&, const char* text, int x, int y, uint32_t color, int anchor, int style, int size,
-                    const float* view) override {
-        char buffer[128];
-        std::snprintf(buffer, sizeof buffer, "%s %d,%d %08X a%d s%d", text, x, y, color, anchor, size);
-        calls.emplace_back(buffer);
-    }
-    void drawShadowed(Graphic&, const char* text, int x, int y, uint32_t color, int anchor, int size,
-                      float dx, float dy, uint32_t shadow, const float* view) override {
-        calls.emplace_back(std::string("shadowed ") + text);
-    }
-};
-
 class FontDrawTest : public GlTest {
 protected:
     void SetUp() override {
@@ -190,7 +176,7 @@ protected:
 };
 
 TEST_F(FontDrawTest, DrawStringGoesThroughDrawTextLeftAlignedAtTheWidgetPosition) {
-    TextRecorder text;
+    test::TextCalls text;
     setGraphicTextBackend(&text);
     UiImagefont font;
     font.setSize(20);
@@ -201,7 +187,7 @@ TEST_F(FontDrawTest, DrawStringGoesThroughDrawTextLeftAlignedAtTheWidgetPosition
     font.drawString(&ui, "中文", 5, 6, 0);
     ui.popClipArea();
     ui._endDraw();
-    EXPECT_THAT(text.calls, ElementsAre("中文 15,26 FF0A141E a0 s20"));
+    EXPECT_THAT(text.calls, ElementsAre("text 中文 15,26 a0 s20 FF0A141E"));
 }
 
 // The facade's clip commands queued since the frame began, as text.
@@ -219,7 +205,7 @@ std::vector<std::string> clipCommands(int from) {
 
 // Text images are drawn whole, so a text that reaches past the clip area is cut by the facade's clip.
 TEST_F(FontDrawTest, TextPastTheClipEdgeIsCutByTheFacadeClip) {
-    TextRecorder text;
+    test::TextCalls text;
     setGraphicTextBackend(&text);
     UiImagefont font;
     font.setSize(14);

@@ -1,7 +1,6 @@
 #include "gui/widgets/button.h"
 
 #include "bevel.h"
-#include "caption.h"
 #include "gui/font.h"
 #include "gui/graphics.h"
 #include "shading.h"
@@ -27,27 +26,11 @@ Button::Button(const std::string& caption) : Button() {
 Button::~Button() = default;
 
 void Button::setCaption(const std::string& caption) {
-    caption_ = caption;
-    Font* font = getFont();
-    layoutCaption(captionText_, font, caption, font->getWidth(caption), font->getHeight());
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void Button::setCaptionWrap(bool wrap, int width) {
-    Widget::setCaptionWrap(wrap, width);
-    captionText_.setWrap(wrap, width);
-}
-
-void Button::fontChanged() {
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void Button::widgetResized(const WidgetEvent& event) {
-    if (adjustAlignment_) adjustAlignment();
+    layoutCaption(caption, getFont()->getWidth(caption), getFont()->getHeight(), true);
 }
 
 void Button::adjustAlignment() {
-    centreCaption(*this, captionText_, true);
+    centreCaption(true);
 }
 
 void Button::adjustSize() {
@@ -132,16 +115,6 @@ void Button::mouseReleased(MouseEvent& event) {
         }
     }
     distributeTouchEvent(event, TOUCH_RELEASE, isPointerInside());
-}
-
-void Button::mouseDragged(MouseEvent& event) {
-    isClick(event);
-    distributeTouchEvent(event, TOUCH_DRAG, isPointerInside());
-    event.consume();
-}
-
-void Button::mousePressReleased(MouseEvent& press, MouseEvent& release) {
-    distributeSlideEvent(press, release, isPointerInside());
 }
 
 void Button::keyPressed(KeyEvent& event) {

@@ -1,7 +1,6 @@
 #include "gui/widgets/checkbox.h"
 
 #include "bevel.h"
-#include "caption.h"
 #include "gui/font.h"
 #include "gui/graphics.h"
 #include "shading.h"
@@ -25,26 +24,11 @@ CheckBox::CheckBox(const std::string& caption, bool selected) : CheckBox() {
 CheckBox::~CheckBox() = default;
 
 void CheckBox::setCaption(const std::string& caption) {
-    caption_ = caption;
-    Font* font = getFont();
-    layoutCaption(captionText_, font, caption, font->getWidth(caption), font->getHeight());
-}
-
-void CheckBox::setCaptionWrap(bool wrap, int width) {
-    Widget::setCaptionWrap(wrap, width);
-    captionText_.setWrap(wrap, width);
-}
-
-void CheckBox::fontChanged() {
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void CheckBox::widgetResized(const WidgetEvent& event) {
-    if (adjustAlignment_) adjustAlignment();
+    layoutCaption(caption, getFont()->getWidth(caption), getFont()->getHeight(), false);
 }
 
 void CheckBox::adjustAlignment() {
-    centreCaption(*this, captionText_, false);
+    centreCaption(false);
 }
 
 void CheckBox::adjustSize() {
@@ -120,16 +104,6 @@ void CheckBox::mouseReleased(MouseEvent& event) {
         }
     }
     distributeTouchEvent(event, TOUCH_RELEASE, isPointerInside());
-}
-
-void CheckBox::mouseDragged(MouseEvent& event) {
-    // No click check: a press dragged about still toggles when it is released inside.
-    distributeTouchEvent(event, TOUCH_DRAG, isPointerInside());
-    event.consume();
-}
-
-void CheckBox::mousePressReleased(MouseEvent& press, MouseEvent& release) {
-    distributeSlideEvent(press, release, isPointerInside());
 }
 
 }  // namespace gui

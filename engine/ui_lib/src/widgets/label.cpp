@@ -1,6 +1,5 @@
 #include "gui/widgets/label.h"
 
-#include "caption.h"
 #include "gui/font.h"
 #include "gui/graphics.h"
 
@@ -20,29 +19,17 @@ Label::Label(const std::string& caption) : Label() {
 Label::~Label() = default;
 
 void Label::setCaption(const std::string& caption) {
-    caption_ = caption;
-    Font* font = getFont();
-    layoutCaption(captionText_, font, caption, font->getWidth(caption), font->getHeight());
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void Label::setCaptionWrap(bool wrap, int width) {
-    Widget::setCaptionWrap(wrap, width);
-    captionText_.setWrap(wrap, width);
+    layoutCaption(caption, getFont()->getWidth(caption), getFont()->getHeight(), true);
 }
 
 void Label::fontChanged() {
     // Measured again with the new font: the pieces' widths come from the font as well as the heights.
     captionText_.setText(captionText_.getText(), getFont());
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void Label::widgetResized(const WidgetEvent& event) {
-    if (adjustAlignment_) adjustAlignment();
+    CaptionWidget::fontChanged();
 }
 
 void Label::adjustAlignment() {
-    centreCaption(*this, captionText_, true);
+    centreCaption(true);
 }
 
 void Label::setCaptionWithY(int offset) {
@@ -91,16 +78,6 @@ void Label::mouseReleased(MouseEvent& event) {
     if (!widgetExists(this)) return;
     distributeTouchEvent(event, TOUCH_RELEASE, isPointerInside());
     event.consume();
-}
-
-void Label::mouseDragged(MouseEvent& event) {
-    isClick(event);
-    distributeTouchEvent(event, TOUCH_DRAG, isPointerInside());
-    event.consume();
-}
-
-void Label::mousePressReleased(MouseEvent& press, MouseEvent& release) {
-    distributeSlideEvent(press, release, isPointerInside());
 }
 
 }  // namespace gui

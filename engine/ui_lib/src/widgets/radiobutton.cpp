@@ -3,7 +3,6 @@
 
 #include <map>
 
-#include "caption.h"
 #include "gui/font.h"
 #include "gui/graphics.h"
 #include "shading.h"
@@ -71,26 +70,11 @@ RadioButton::~RadioButton() {
 }
 
 void RadioButton::setCaption(const std::string& caption) {
-    caption_ = caption;
-    layoutCaption(captionText_, getFont(), caption, getWidth(), getHeight());
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void RadioButton::setCaptionWrap(bool wrap, int width) {
-    Widget::setCaptionWrap(wrap, width);
-    captionText_.setWrap(wrap, width);
-}
-
-void RadioButton::fontChanged() {
-    if (adjustAlignment_) adjustAlignment();
-}
-
-void RadioButton::widgetResized(const WidgetEvent& event) {
-    if (adjustAlignment_) adjustAlignment();
+    layoutCaption(caption, getWidth(), getHeight(), true);
 }
 
 void RadioButton::adjustAlignment() {
-    centreCaption(*this, captionText_, false);
+    centreCaption(false);
 }
 
 void RadioButton::adjustSize() {
@@ -259,16 +243,6 @@ void RadioButton::mouseReleased(MouseEvent& event) {
         if (!widgetExists(this)) return;
     }
     distributeTouchEvent(event, TOUCH_RELEASE, isPointerInside());
-}
-
-void RadioButton::mouseDragged(MouseEvent& event) {
-    isClick(event);
-    distributeTouchEvent(event, TOUCH_DRAG, isPointerInside());
-    event.consume();
-}
-
-void RadioButton::mousePressReleased(MouseEvent& press, MouseEvent& release) {
-    distributeSlideEvent(press, release, isPointerInside());
 }
 
 }  // namespace gui

@@ -2,40 +2,32 @@
 
 #include <string>
 
-#include "gui/listeners.h"
-#include "gui/stringexcerpt.h"
-#include "gui/widget.h"
+#include "gui/widgets/captionwidget.h"
 
 namespace gui {
 
 // A caption beside a box that toggles on a click (even after a drag, as long as the release is inside)
 // or on Enter or Space, sending an action event each time. Image layers: 0 the empty box, 1 the checked
 // box, 2 and 3 a caption image (3 when checked). Main thread only.
-class CheckBox : public Widget, public MouseListener, public KeyListener, public WidgetListener {
+class CheckBox : public CaptionWidget, public KeyListener {
 public:
     CheckBox();
     explicit CheckBox(const std::string& caption, bool selected = false);
     ~CheckBox() override;
 
     void draw(Graphics* graphics) override;
-    void fontChanged() override;
     void setCaption(const std::string& caption) override;
-    void setCaptionWrap(bool wrap, int width) override;
     void setCaptionWithY(int offset) override {}
-    const std::string& getCaption() const override { return caption_; }
     // The box as high as the caption, half as much again before the caption.
     void adjustSize() override;
     void adjustAlignment() override;
 
     void keyPressed(KeyEvent& event) override;
     void mouseClicked(MouseEvent& event) override {}
-    void mouseDragged(MouseEvent& event) override;
-    void mouseExited(MouseEvent& event) override { setPressMayClick(false); }
-    void mouseEntered(MouseEvent& event) override { setPressMayClick(true); }
+    // No click check: a press dragged about still toggles when it is released inside.
+    void mouseDragged(MouseEvent& event) override { dragged(event, false); }
     void mousePressed(MouseEvent& event) override;
     void mouseReleased(MouseEvent& event) override;
-    void mousePressReleased(MouseEvent& press, MouseEvent& release) override;
-    void widgetResized(const WidgetEvent& event) override;
     virtual void drawBox(Graphics* graphics);
     // Inverts the selection and sends an action event.
     virtual void toggleSelected();
@@ -43,11 +35,9 @@ public:
     // Without events (the scripts use these).
     void setSelected(bool selected) { selected_ = selected; }
     bool isSelected() const { return selected_; }
-    const StringExcerpt& getCaptionText() const { return captionText_; }
 
 private:
     bool selected_ = false;
-    StringExcerpt captionText_;
 };
 
 }  // namespace gui

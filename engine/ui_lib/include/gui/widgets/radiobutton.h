@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/listeners.h"
-#include "gui/stringexcerpt.h"
-#include "gui/widget.h"
+#include "gui/widgets/captionwidget.h"
 
 namespace gui {
 
@@ -13,7 +11,7 @@ namespace gui {
 // form a group in a process-wide registry that keeps at most the group's maximum of them selected (1 by
 // default): selecting one more deselects the members selected longest ago. Image layers: 0 unselected,
 // 1 selected, 2 and 3 a caption image (3 when selected). Main thread only, registry included.
-class RadioButton : public Widget, public MouseListener, public KeyListener, public WidgetListener {
+class RadioButton : public CaptionWidget, public KeyListener {
 public:
     struct GroupInfo {
         std::string name;
@@ -26,24 +24,17 @@ public:
     ~RadioButton() override;
 
     void draw(Graphics* graphics) override;
-    void fontChanged() override;
     void setCaption(const std::string& caption) override;
-    void setCaptionWrap(bool wrap, int width) override;
     void setCaptionWithY(int offset) override {}
-    const std::string& getCaption() const override { return caption_; }
     // As a check box; with image layers the size of layer 0's image.
     void adjustSize() override;
     void adjustAlignment() override;
 
     void keyPressed(KeyEvent& event) override;
     void mouseClicked(MouseEvent& event) override { event.consume(); }
-    void mouseDragged(MouseEvent& event) override;
+    void mouseDragged(MouseEvent& event) override { dragged(event, true); }
     void mousePressed(MouseEvent& event) override;
-    void mouseExited(MouseEvent& event) override { setPressMayClick(false); }
-    void mouseEntered(MouseEvent& event) override { setPressMayClick(true); }
     void mouseReleased(MouseEvent& event) override;
-    void mousePressReleased(MouseEvent& press, MouseEvent& release) override;
-    void widgetResized(const WidgetEvent& event) override;
     virtual void drawBox(Graphics* graphics);
 
     // Selecting a member of a group deselects the members beyond the group's maximum, oldest first. Sends
@@ -58,7 +49,6 @@ public:
     void setGroupMaxSelection(unsigned maximum);
     const GroupInfo& getGroupInfo() const { return group_; }
     void setGroupInfo(const GroupInfo& info);
-    const StringExcerpt& getCaptionText() const { return captionText_; }
 
     // The registry as the scripts read it: the button of the first selected entry of the group, or null.
     static RadioButton* getSelectedOfGroup(const std::string& name);
@@ -68,7 +58,6 @@ public:
 
 private:
     bool selected_ = false;
-    StringExcerpt captionText_;
     GroupInfo group_;
 };
 
