@@ -7,6 +7,7 @@
 #include <vector>
 
 class GameInput;
+class KeyboardInput;
 
 class GlSurface {
 public:
@@ -23,6 +24,8 @@ public:
     virtual void present() = 0;
     // Handles pending platform events; false once the user asked to close. Input may be null.
     virtual bool pollEvents(GameInput* input) = 0;
+    // Typing goes to this keyboard while it is shown (not owned; null: none).
+    void setKeyboard(KeyboardInput* keyboard) { keyboard_ = keyboard; }
 
     // The current framebuffer as RGBA bytes, rows from the top of the picture down, opaque as the display
     // shows it: the alpha that blending leaves in the framebuffer is not part of the picture.
@@ -41,6 +44,7 @@ protected:
 
     int width_;
     int height_;
+    KeyboardInput* keyboard_ = nullptr;
 };
 
 // EGL surfaceless display, OpenGL ES 1.1 context and a framebuffer object of width x height.

@@ -8,6 +8,7 @@
 
 #include "engine_util/GameInput.h"
 #include "platform/GlSurface.h"
+#include "platform/KeyboardInput.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ public:
     bool pollEvents(GameInput* input) override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (keyboard_ != nullptr && keyboard_->handleEvent(event)) continue;
             switch (event.type) {
                 case SDL_QUIT:
                     open_ = false;
