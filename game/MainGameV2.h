@@ -1,0 +1,195 @@
+// The one game object of the process. Made by the game view for its engine window, it runs the whole
+// engine start-up (network, scripts, background loader, GUI); afterwards the window calls render once
+// per frame and onEvent with the frame's platform input. It implements the script API, turns GUI events
+// into script callbacks and owns the script object handles.
+// Game thread only, except onLoaderEvent (the loader thread) and the task queue (any thread).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine_net/ConnectionManager.h"
+#include "engine_res/GameLoader.h"
+#include "engine_video/opengl/EventHandler.h"
+#include "engine_video/opengl/RenderHandler.h"
+#include "game/FrameStatistics.h"
+#include "game/HandleTable.h"
+#include "game/ScriptAPI.h"
+#include "game/ScriptHost.h"
+#include "gui/listeners.h"
+
+class EGLWindow;
+class GameInput;
+class Graphic;
+class Map;
+namespace gui {
+class Container;
+class Gui;
+class UiGraphics;
+class UiImagefont;
+class UiInput;
+class Widget;
+}  // namespace gui
+
+// Where the game's drawing surface lies in the window, in canvas units.
+struct CanvasState {
+    int x = 0, y = 0, width = 0, height = 0;
+    float factor = 1.0f;  // the third value of C_InitClientCanvas
+    float scale = 1.0f;   // window pixels per canvas unit
+};
+
+class MainGameV2 : public PacketExec,
+                   public ScriptAPI,
+                   public gui::MouseListener,
+                   public gui::ActionListener,
+                   public gui::KeyListener,
+                   public gui::WidgetListener,
+                   public RenderHandler,
+                   public EventHandler,
+                   public LoaderEventHandler,
+                   public gui::MouseEventListener {
+public:
+    // The instance; with no instance yet and a window, it is made for that window first.
+    static MainGameV2* getInstance(EGLWindow* window);
+    // Ends the instance (shutdown and tests); the next getInstance with a window makes a new one.
+    static void destroyInstance();
+
+    ~MainGameV2() override;
+    MainGameV2(const MainGameV2&) = delete;
+    MainGameV2& operator=(const MainGameV2&) = delete;
+
+    // PacketExec: C_OnNetCommand.
+    void OnCommand(int command) override;
+    // RenderHandler: one frame.
+    void render() override;
+    // EventHandler: at most one event of each queue, in the order text, key, pointer.
+    void onEvent(GameInput* input) override;
+    // LoaderEventHandler (loader thread): queues a copy; the frame hands one per frame to the scripts.
+    void onLoaderEvent(const LoaderEvent& event) override;
+
+    // Touches on the top container: press, release and drag become C_WidgetTouchEvent for the window
+    // under them (and C_TouchEvent when nothing in the chain takes actions); a slide becomes type 12.
+    void mousePressed(gui::MouseEvent& event) override;
+    void mouseReleased(gui::MouseEvent& event) override;
+    void mouseDragged(gui::MouseEvent& event) override;
+    void mousePressReleased(gui::MouseEvent& press, gui::MouseEvent& release) override;
+    void action(const gui::ActionEvent& event) override;
+    void keyPressed(gui::KeyEvent& event) override { event.consume(); }
+    void keyReleased(gui::KeyEvent& event) override { event.consume(); }
+    void widgetMoved(const gui::WidgetEvent& event) override;
+    void widgetHidden(const gui::WidgetEvent& event) override;
+    void widgetShown(const gui::WidgetEvent& event) override;
+    void animationEvent(const gui::WidgetEvent& event, int kind) override;
+    void textChanged(const gui::WidgetEvent& event) override;
+    void scrollLimit(const gui::WidgetEvent& event, int kind) override;
+    void mouseEvent(gui::MouseEvent& event, gui::Widget* widget) override;
+
+    // ScriptAPI.
+    void DrawRect(float x, float y, float width, float height) override;
+    void FillRect(float x, float y, float width, float height) override;
+    void DrawLine(float x1, float y1, float x2, float y2) override;
+    void SetColor(uint32_t argb) override;
+    void ClipRegion(float x, float y, float width, float height, int mode) override;
+    void SetClipRegion(float x, float y, float width, float height) override;
+    void SaveCanvas() override;
+    void RestoreCanvas() override;
+    ExcerptRecord GetExcerptInfo(int64_t handle) override;
+    int64_t CreateCResObject(ResObject* resource) override;
+    void ReleaseCObject(int64_t handle) override { handles_.release(handle); }
+    void GameGC() override;
+    void InitClientMapData(int64_t handle) override;
+    void SetUiSizeFactor(float factor) override;
+    void SetResTextureLevel(uint32_t level) override;
+    HandleValues loaderEventValues(int64_t handle) override;
+    void ClientCheckMemoryOn() override;
+    void ClientCheckMemoryOff() override { checkingMemory_ = false; }
+    void ClientLogToFileOn(const std::optional<std::string>& name) override;
+    void ClientLogToFileOff() override { statisticsLog_.close(); }
+    int32_t WGetCurrentWinId() override;
+
+    // A map read by the engine becomes a handle (its own address); the table owns it.
+    int64_t registerMap(std::unique_ptr<Map> map);
+    // The widget is deleted after the frame's GUI draw.
+    void deleteWidgetLater(gui::Widget* widget);
+
+    EGLWindow* window() const { return window_; }
+    Graphic* graphic() const { return graphic_; }
+    ConnectionManager* connection() const { return connection_.get(); }
+    GameLoader* loader() const { return loader_.get(); }
+    gui::Gui* gui() const { return gui_.get(); }
+    gui::UiInput* guiInput() const { return guiInput_.get(); }
+    gui::Container* topContainer() const { return topContainer_.get(); }
+    ScriptHost& scripts() { return scripts_; }
+    HandleTable& handles() { return handles_; }
+    const CanvasState& canvas() const { return canvas_; }
+    const FrameRate& frameRate() const { return frameRate_; }
+    Map* currentMap() const { return currentMap_; }
+    float uiSizeFactor() const { return uiSizeFactor_; }
+    float textureMBPeak() const { return textureMBPeak_; }
+    bool checkingMemory() const { return checkingMemory_; }
+    const StatisticsLog& statisticsLog() const { return statisticsLog_; }
+    // Ids of the script's windows; the back is the most recently used.
+    std::vector<int32_t>& windowIds() { return windowIds_; }
+    std::map<int32_t, std::string>& layoutNames() { return layoutNames_; }
+    // The block that UnpackStreams keeps for PacketCode.
+    std::array<uint8_t, 256>& packetKey() { return packetKey_; }
+    size_t& packetKeyLength() { return packetKeyLength_; }
+
+private:
+    explicit MainGameV2(EGLWindow* window);
+    void init();
+    void buildGui();
+    void readStartTables();
+
+    void updateFrame();
+    void drawFrame();
+    void updateStatistics();
+    void drawStatistics();
+    void dispatchLoaderEvent();
+    void deleteQueuedWidgets();
+
+    // The window under the top container's point, or null.
+    gui::Widget* windowAt(float x, float y) const;
+    void touchWindow(gui::Widget* window);
+    void handleTopTouch(gui::MouseEvent& event, int type);
+    void widgetAnimEvent(const gui::WidgetEvent& event, int kind, std::initializer_list<int> extra);
+    gui::Widget* findWindow(int32_t id) const;
+
+    EGLWindow* window_;
+    Graphic* graphic_ = nullptr;
+    std::unique_ptr<ConnectionManager> connection_;
+    HandleTable handles_;
+    std::unique_ptr<gui::Gui> gui_;
+    std::unique_ptr<gui::UiInput> guiInput_;
+    std::unique_ptr<gui::UiGraphics> guiGraphics_;
+    std::unique_ptr<gui::UiImagefont> uiFont_;
+    std::unique_ptr<gui::Container> topContainer_;
+    std::vector<int32_t> windowIds_;
+    std::vector<int32_t> windowScratch_;
+    std::deque<gui::Widget*> widgetDeleteQueue_;
+    Map* currentMap_ = nullptr;
+    int mapPixelWidth_ = 0, mapPixelHeight_ = 0;
+    CanvasState canvas_;
+    std::mutex loaderEventMutex_;
+    std::deque<LoaderEvent> loaderEvents_;
+    std::unique_ptr<GameLoader> loader_;
+    std::map<int32_t, std::string> layoutNames_;
+    bool checkingMemory_ = false;
+    uint32_t checkMemoryStart_ = 0;
+    StatisticsLog statisticsLog_;
+    std::array<uint8_t, 256> packetKey_{};
+    size_t packetKeyLength_ = 0;
+
+    ScriptHost scripts_;
+    FrameRate frameRate_;
+    float textureMBPeak_ = 0;
+    float uiSizeFactor_ = 1.0f;
+    uint32_t lastEmptyWindowWarning_ = 0;
+};
