@@ -55,6 +55,7 @@ void StatisticsLog::open(const std::string& documents, const std::string& name, 
     }
     std::fprintf(file_, "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", "fps_cur", "fps_min", "fps_avr", "client_mem",
                  "client_max_mem", "sys_mem_cur", "sys_mem_avali", "sys_mem_hold");
+    std::fflush(file_);
 }
 
 void StatisticsLog::close() {

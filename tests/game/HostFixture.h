@@ -14,16 +14,7 @@
 #include "game/HostServices.h"
 #include "game/ScriptFiles.h"
 #include "game/ScriptHost.h"
-
-// Scripts use record(name, ...) to keep their arguments as one text: "a,b,c".
-inline const char kRecorder[] = R"(
-seen = {}
-function record(name, ...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end
-  seen[name] = table.concat(parts, ",")
-end
-)";
+#include "ScriptEval.h"
 
 class ReportSettings : public GameHostServices {
 public:
@@ -56,20 +47,7 @@ protected:
 
     lua_State* L() { return host->state(); }
 
-    // Runs code; answers the text of its first result, or "error: <message>".
-    std::string run(const std::string& code) {
-        const int top = lua_gettop(L());
-        std::string out;
-        if (luaL_loadstring(L(), code.c_str()) != 0 || lua_pcall(L(), 0, 1, 0) != 0) {
-            out = std::string("error: ") + (lua_tostring(L(), -1) ? lua_tostring(L(), -1) : "?");
-        } else if (lua_isstring(L(), -1)) {
-            out = lua_tostring(L(), -1);
-        } else {
-            out = lua_typename(L(), lua_type(L(), -1));
-        }
-        lua_settop(L(), top);
-        return out;
-    }
+    std::string run(const std::string& code) { return evaluate(L(), code); }
 
     std::string seen(const std::string& name) { return run("return seen['" + name + "']"); }
 

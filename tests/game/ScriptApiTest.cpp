@@ -60,20 +60,6 @@ int readUnsigned(lua_State* L) {
     return 1;
 }
 
-std::string evaluate(lua_State* L, const std::string& code) {
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_dostring(L, code.c_str()) != 0) {
-        out = std::string("error: ") + lua_tostring(L, -1);
-    } else if (lua_gettop(L) == top) {
-        out = "(nothing)";
-    } else {
-        out = lua_isstring(L, top + 1) ? lua_tostring(L, top + 1) : lua_typename(L, lua_type(L, top + 1));
-    }
-    lua_settop(L, top);
-    return out;
-}
-
 class ReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,9 +76,9 @@ protected:
 
 TEST_F(ReaderTest, RequiredArgumentsMustBePresentAndOfTheirKind) {
     const ReaderCase cases[] = {
-        {"return ends()", "(nothing)"},
-        {"return ends('x')", "(nothing)"},
-        {"return ends(nil, 2)", "(nothing)"},
+        {"return ends()", "nil"},
+        {"return ends('x')", "nil"},
+        {"return ends(nil, 2)", "nil"},
         {"return ends('7')", "7 1.5 true none"},
         {"return ends(7.9)", "7 1.5 true none"},
         {"return ends(-7.9)", "-7 1.5 true none"},
