@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ struct FakeClock {
 class GameTest : public GlTest {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // The software rasteriser's own threads are not instrumented; one thread keeps the checker on ours.
+        setenv("LP_NUM_THREADS", "0", 0);
+#endif
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         clearPostedTasks();
