@@ -26,10 +26,14 @@
 #include "game/DrawCommands.h"
 #include "game/Dt5Codec.h"
 #include "game/ExcerptRecord.h"
+#include "game/StringObject.h"
 #include "game/TaskQueue.h"
 #include "gui/gui.h"
+#include "gui/guitext.h"
 #include "gui/uigraphics.h"
+#include "gui/uiimagecache.h"
 #include "gui/uiimagefont.h"
+#include "gui/uiimageloader.h"
 #include "gui/uiinput.h"
 #include "gui/widgets/container.h"
 
@@ -109,10 +113,17 @@ void MainGameV2::buildGui() {
     gui_->setGraphics(guiGraphics_.get());
     if (graphic_) graphic_->setUiGraphics(guiGraphics_.get());
 
+    imageLoader_ = std::make_unique<gui::UiImageLoader>();
+    gui::Image::setImageLoader(imageLoader_.get());
+
     uiFont_ = std::make_unique<gui::UiImagefont>(kUiFontName);
     uiFont_->setSize(14);
     uiFont_->setRowHeight(16);
     gui::Widget::setGlobalFont(uiFont_.get());
+
+    imageCache_ = UiImageCache::getInstance();
+    imageCache_->retain();
+    // The layout loader takes the image cache here once the toolkit has one.
 
     topContainer_ = std::make_unique<gui::Container>();
     gui_->setTop(topContainer_.get());
@@ -127,9 +138,10 @@ void MainGameV2::readStartTables() {
     if (std::optional<PacketPriorityTable> priorities = scripts_.readPacketPriority()) {
         setPacketPriorities(*priorities);
     }
-    // The palette and the text table go to the colour text of the toolkit.
-    scripts_.readClientColors();
-    scripts_.readClientImages();
+    const TextTableUpdate<uint32_t> palette = scripts_.readClientColors();
+    if (palette.apply) gui::GuiText::setTable(palette.values, palette.first, palette.last);
+    const TextTableUpdate<std::optional<std::string>> texts = scripts_.readClientImages();
+    if (texts.apply) gui::GuiText::setTable(texts.values, texts.first, texts.last);
 }
 
 MainGameV2::~MainGameV2() {
@@ -141,6 +153,10 @@ MainGameV2::~MainGameV2() {
     }
     guiInput_.reset();
     guiGraphics_.reset();
+    if (gui::Image::getImageLoader() == imageLoader_.get()) gui::Image::setImageLoader(nullptr);
+    imageLoader_.reset();
+    if (imageCache_) UiImageCache::destroy();
+    imageCache_ = nullptr;
     if (gui_) gui_->setTop(nullptr);
     topContainer_.reset();
     gui_.reset();
@@ -413,6 +429,13 @@ int64_t MainGameV2::CreateCResObject(ResObject* resource) {
     return 0;
 }
 
+int64_t MainGameV2::CreateCStringObject(const std::string& text) {
+    auto object = std::make_unique<StringObject>();
+    // Before the GUI is built (the first run of the scripts) the text block's own fallback font lays it out.
+    object->appendText(text.data(), text.size(), uiFont_.get(), false, 0);
+    return handles_.add(std::move(object));
+}
+
 int64_t MainGameV2::registerMap(std::unique_ptr<Map> map) {
     if (!map) return 0;
     Map* raw = map.get();
@@ -441,7 +464,7 @@ HandleValues MainGameV2::loaderEventValues(int64_t handle) {
 }
 
 void MainGameV2::GameGC() {
-    // The UI image cache is cleared here once the toolkit has one.
+    if (imageCache_) imageCache_->clear();
     ResourceManager::getInstance()->gc();
     textureMBPeak_ = 0;
     frameRate_.resetExtremes();

@@ -28,12 +28,14 @@
 class EGLWindow;
 class GameInput;
 class Graphic;
+class UiImageCache;
 class Map;
 namespace gui {
 class Container;
 class Gui;
 class UiGraphics;
 class UiImagefont;
+class UiImageLoader;
 class UiInput;
 class Widget;
 }  // namespace gui
@@ -102,6 +104,7 @@ public:
     void RestoreCanvas() override;
     ExcerptRecord GetExcerptInfo(int64_t handle) override;
     int64_t CreateCResObject(ResObject* resource) override;
+    int64_t CreateCStringObject(const std::string& text) override;
     void ReleaseCObject(int64_t handle) override { handles_.release(handle); }
     void GameGC() override;
     void InitClientMapData(int64_t handle) override;
@@ -125,6 +128,7 @@ public:
     GameLoader* loader() const { return loader_.get(); }
     gui::Gui* gui() const { return gui_.get(); }
     gui::UiInput* guiInput() const { return guiInput_.get(); }
+    UiImageCache* imageCache() const { return imageCache_; }
     gui::Container* topContainer() const { return topContainer_.get(); }
     ScriptHost& scripts() { return scripts_; }
     HandleTable& handles() { return handles_; }
@@ -169,7 +173,9 @@ private:
     std::unique_ptr<gui::Gui> gui_;
     std::unique_ptr<gui::UiInput> guiInput_;
     std::unique_ptr<gui::UiGraphics> guiGraphics_;
+    std::unique_ptr<gui::UiImageLoader> imageLoader_;
     std::unique_ptr<gui::UiImagefont> uiFont_;
+    UiImageCache* imageCache_ = nullptr;
     std::unique_ptr<gui::Container> topContainer_;
     std::vector<int32_t> windowIds_;
     std::vector<int32_t> windowScratch_;

@@ -43,6 +43,8 @@ public:
     virtual ExcerptRecord GetExcerptInfo(int64_t handle) = 0;
     // A new handle for a loaded image (an image excerpt) or animation (an animation excerpt); 0 otherwise.
     virtual int64_t CreateCResObject(ResObject* resource) = 0;
+    // A new text object laid out with the UI font, without wrapping.
+    virtual int64_t CreateCStringObject(const std::string& text) = 0;
     // The object stays until the start of the next frame.
     virtual void ReleaseCObject(int64_t handle) = 0;
     // Clears the UI image cache, collects unused resources, resets the statistics' peaks.

@@ -1,5 +1,5 @@
-// Script functions of resources and handles: release, collection, the current map and the texture and
-// UI size settings.
+// Script functions of resources and handles: text objects, release, collection, the current map and the
+// texture and UI size settings.
 #include "engine_script/lua.h"
 #include "game/ScriptAPI.h"
 #include "game/script_api/ScriptArgs.h"
@@ -12,6 +12,14 @@ int ReleaseCObject(lua_State* L) {
     if (!ScriptArgs(L).req(handle)) return 0;
     scriptApi().ReleaseCObject(handle);
     return 0;
+}
+
+// CreateCStringObject(text): the handle of a new text object.
+int CreateCStringObject(lua_State* L) {
+    std::string text;
+    if (!ScriptArgs(L).req(text)) return 0;
+    lua_pushnumber(L, static_cast<lua_Number>(scriptApi().CreateCStringObject(text)));
+    return 1;
 }
 
 int GameGC(lua_State*) {
@@ -46,6 +54,7 @@ extern const luaL_Reg kResourceFunctions[] = {
     {"InitClientMapData", scriptFunction<InitClientMapData>},
     {"SetResTextureLevel", scriptFunction<SetResTextureLevel>},
     {"ReleaseCObject", scriptFunction<ReleaseCObject>},
+    {"CreateCStringObject", scriptFunction<CreateCStringObject>},
     {"SetUiSizeFactor", scriptFunction<SetUiSizeFactor>},
     {"GameGC", scriptFunction<GameGC>},
     {nullptr, nullptr},

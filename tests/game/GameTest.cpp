@@ -16,7 +16,11 @@
 #include "engine_util/GameInput.h"
 #include "engine_video/opengl/Graphic.h"
 #include "gui/font.h"
+#include "game/StringObject.h"
 #include "gui/gui.h"
+#include "gui/guitext.h"
+#include "gui/uiimagecache.h"
+#include "support/gui/fake_image.h"
 #include "gui/widgets/container.h"
 #include "res/AnimMapWriters.h"
 
@@ -469,4 +473,37 @@ TEST_F(GameTest, StatisticsRowsAndTheOverlayFollowTheDebugFlag) {
     EXPECT_EQ(g.frameRate().current(), 15) << "one frame a second counts as 15";
     g.ClientLogToFileOff();
     EXPECT_EQ(g.statisticsLog().path(), "");
+}
+
+TEST_F(GameTest, TheGuiGetsItsImageLoaderImageCacheAndColourTables) {
+    MainGameV2& g = start("", "C_ClientColors = {[3] = 0xFF102030} C_ClientImages = {[2] = 'face.png'}");
+    EXPECT_NE(gui::Image::getImageLoader(), nullptr);
+    ASSERT_EQ(g.imageCache(), UiImageCache::getInstance());
+    EXPECT_EQ(gui::GuiText::paletteColor(3), gui::Color(0x10, 0x20, 0x30, 0xFF));
+    EXPECT_EQ(gui::GuiText::tableText(2), "face.png");
+
+    ASSERT_TRUE(g.imageCache()->addImage(new gui::test::FakeImage("x.png", 4, 4), "x.png"));
+    EXPECT_EQ(g.imageCache()->sharedCount(), 1u);
+    g.GameGC();
+    EXPECT_EQ(g.imageCache()->sharedCount(), 0u) << "GameGC clears the UI image cache";
+    gui::GuiText::resetTables();
+}
+
+TEST_F(GameTest, TextObjectsAreHandlesLaidOutWithTheUiFont) {
+    MainGameV2& g = start("", "text = CreateCStringObject('hello') none = CreateCStringObject()");
+    const int64_t handle = std::stoll(run("return string.format('%d', text)"));
+    auto* object = g.handles().get<StringObject>(handle);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->getText(), "hello");
+    EXPECT_EQ(run("return none"), "nil");
+    const int64_t later = g.CreateCStringObject("^5two\nlines");
+    auto* second = g.handles().get<StringObject>(later);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->lines().size(), 2u);
+    EXPECT_EQ(second->getFont(), gui::Widget::getGlobalFont());
+    g.ReleaseCObject(later);
+    frame();
+    EXPECT_EQ(g.handles().find(later), nullptr);
+    EXPECT_EQ(g.handles().releasedCount(), 0u);
+    flushRenderCommands();
 }

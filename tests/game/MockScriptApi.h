@@ -17,6 +17,7 @@ public:
     MOCK_METHOD(void, RestoreCanvas, (), (override));
     MOCK_METHOD(ExcerptRecord, GetExcerptInfo, (int64_t), (override));
     MOCK_METHOD(int64_t, CreateCResObject, (ResObject*), (override));
+    MOCK_METHOD(int64_t, CreateCStringObject, (const std::string&), (override));
     MOCK_METHOD(void, ReleaseCObject, (int64_t), (override));
     MOCK_METHOD(void, GameGC, (), (override));
     MOCK_METHOD(void, InitClientMapData, (int64_t), (override));
