@@ -20,15 +20,4 @@ public:
     virtual void remove(const std::string& key) = 0;
 };
 
-// Records kept in memory only: the store of a facade that the shell has not configured, and of tests.
-class MemoryDefaultsStore : public DefaultsStore {
-public:
-    std::optional<TextDictionary> dictionary(const std::string& key) override;
-    void setDictionary(const std::string& key, const TextDictionary& value) override;
-    void remove(const std::string& key) override;
-
-private:
-    std::map<std::string, TextDictionary> records_;
-};
-
 }  // namespace sdk

@@ -7,6 +7,7 @@
 #include "sdk/core/QDReply.h"
 #include "sdk/core/QDStringTool.h"
 #include "sdk/core/QDUserDefaultsTool.h"
+#include "sdk/core/UserDefaultsStore.h"
 
 namespace sdk {
 
@@ -59,7 +60,7 @@ qdsdk& qdsdk::getInstance() {
 }
 
 void qdsdk::installServices(SdkServices services) {
-    if (!services.store) services.store = std::make_unique<MemoryDefaultsStore>();
+    if (!services.store) services.store = std::make_unique<UserDefaultsStore>();
     if (!services.transport) services.transport = std::make_unique<UnconfiguredTransport>();
     if (!services.host) services.host = std::make_unique<SilentSdkHost>();
     if (!services.device) services.device = std::make_unique<SystemDevice>();

@@ -8,7 +8,9 @@
 #include "SdkRig.h"
 #include "sdk/core/QDConstant.h"
 #include "sdk/core/QDCreateRequestData.h"
+#include "platform/NotificationCenter.h"
 #include "sdk/core/QDUserDefaultsTool.h"
+#include "sdk/core/ResultNotifications.h"
 
 namespace {
 
@@ -266,6 +268,42 @@ TEST(FacadePayment, ApplicationUrlsReachThePaymentClientByHost) {
     rig.sdk->weiXinPayWillEnterForeground();
     EXPECT_EQ(rig.aggregator->foregrounds, 1);
     EXPECT_STREQ(sdk::qdsdk::version(), "2.2.7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResultNotifications, ObserversReadTheResultOnlyFromTheSdksOwnPosts) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    int token = 0;
+    std::vector<std::string> seen;
+    center.addObserver(&token, sdk::kLoginResultNotification, nullptr, [&](const Notification& n) {
+        const sdk::QDResult* r = sdk::resultOfNotification(n);
+        if (!r) {
+            seen.push_back("foreign");
+            return;
+        }
+        const auto& data = std::get<std::map<std::string, std::string>>(r->data);
+        seen.push_back(std::string(r->isSuccess ? "yes " : "no ") + r->msg.value_or("-") + " " + data.at("sid"));
+        // A post from inside an observer keeps the outer result readable afterwards.
+        if (data.at("sid") == "S1") {
+            sdk::QDResult inner;
+            inner.isSuccess = false;
+            inner.data = std::map<std::string, std::string>{{"sid", "S2"}};
+            sdk::postResultNotification(sdk::kLoginResultNotification, inner);
+            seen.push_back(sdk::resultOfNotification(n) == r ? "outer kept" : "outer lost");
+        }
+    });
+    sdk::QDResult result;
+    result.isSuccess = true;
+    result.msg = "登录成功";
+    result.data = std::map<std::string, std::string>{{"sid", "S1"}};
+    sdk::postResultNotification(sdk::kLoginResultNotification, result);
+    const int other = 0;
+    center.post(Notification{sdk::kLoginResultNotification, &other, {}});
+    center.removeObserver(&token);
+    EXPECT_EQ(seen, (std::vector<std::string>{"yes 登录成功 S1", "no - S2", "outer kept", "foreign"}));
 }
 
 }  // namespace

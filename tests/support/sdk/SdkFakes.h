@@ -3,6 +3,7 @@
 // device with fixed facts, and a transport whose requests the test ends by hand. Main thread only.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,21 @@ public:
     size_t waiting() const;
 
     std::vector<Pending> requests;
+};
+
+// Records kept in memory only.
+class MemoryDefaultsStore : public sdk::DefaultsStore {
+public:
+    std::optional<sdk::TextDictionary> dictionary(const std::string& key) override {
+        auto it = records_.find(key);
+        if (it == records_.end()) return std::nullopt;
+        return it->second;
+    }
+    void setDictionary(const std::string& key, const sdk::TextDictionary& value) override { records_[key] = value; }
+    void remove(const std::string& key) override { records_.erase(key); }
+
+private:
+    std::map<std::string, sdk::TextDictionary> records_;
 };
 
 // Hands every call to a store that the test keeps, so that records outlive the facade.

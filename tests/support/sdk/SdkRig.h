@@ -21,7 +21,7 @@ struct SdkRig {
     // Builds a new facade over the same records, as a restart would.
     void reopen(std::unique_ptr<sdk::HttpTransport> transport = {});
 
-    sdk::MemoryDefaultsStore records;
+    MemoryDefaultsStore records;
     sdk::SdkSettings settings;
     RecordingSdkHost* host = nullptr;
     ScriptedTransport* transport = nullptr;  // null when the test gave its own
