@@ -1,5 +1,6 @@
 #include "sdk/core/QDHttpTool.h"
 
+#include "engine_util/PlatformServices.h"
 #include "sdk/core/qdsdk.h"
 
 namespace sdk {
@@ -16,7 +17,16 @@ HttpRequest QDHttpTool::makeRequest(const std::string& url, const std::string& b
 
 void QDHttpTool::sendAsynchronousHttpRequest(qdsdk& sdk, const std::string& url, const std::string& body,
                                              HttpCompletion completion) {
-    sdk.transport().send(makeRequest(url, body, sdk.settings().requestTimeout), std::move(completion));
+    sdk.transport().send(makeRequest(url, body, sdk.settings().requestTimeout),
+                         [url, completion = std::move(completion)](const HttpResult& result) {
+                             // The URL only: bodies carry passwords and replies session ids.
+                             if (result.transferFailed) {
+                                 platformLog("qdsdk: request to %s failed: %s\n", url.c_str(), result.error.c_str());
+                             } else if (result.statusCode < 200 || result.statusCode >= 300) {
+                                 platformLog("qdsdk: request to %s answered HTTP %d\n", url.c_str(), result.statusCode);
+                             }
+                             completion(result);
+                         });
 }
 
 }  // namespace sdk

@@ -1,6 +1,8 @@
 #include "sdk/core/qdsdk.h"
 
 #include "engine_util/PlatformServices.h"
+#include "platform/RunLoop.h"
+#include "sdk/core/PlatformHttpTransport.h"
 #include "sdk/core/QDConstant.h"
 #include "sdk/core/QDCreateRequestData.h"
 #include "sdk/core/QDHttpTool.h"
@@ -16,17 +18,6 @@ namespace {
 constexpr const char* kInitOverlayLabel = "正在初始化";
 constexpr const char* kLogoutMessage = "注销成功";
 constexpr int kInitTriesPerRun = 3;
-
-// Fails every request inside send: the transport of a facade that the shell has not configured.
-class UnconfiguredTransport : public HttpTransport {
-public:
-    void send(HttpRequest, HttpCompletion completion) override {
-        HttpResult result;
-        result.transferFailed = true;
-        result.error = "no transport is installed";
-        completion(result);
-    }
-};
 
 // The host part of a URL ("scheme://user@host:port/path"), or "" when it has none.
 std::string urlHost(const std::string& url) {
@@ -61,7 +52,7 @@ qdsdk& qdsdk::getInstance() {
 
 void qdsdk::installServices(SdkServices services) {
     if (!services.store) services.store = std::make_unique<UserDefaultsStore>();
-    if (!services.transport) services.transport = std::make_unique<UnconfiguredTransport>();
+    if (!services.transport) services.transport = std::make_unique<PlatformHttpTransport>(RunLoop::main());
     if (!services.host) services.host = std::make_unique<SilentSdkHost>();
     if (!services.device) services.device = std::make_unique<SystemDevice>();
     if (!services.alipay) services.alipay = std::make_unique<AlipayClient>();

@@ -26,8 +26,9 @@ namespace sdk {
 
 struct SignedBody;
 
-// What the facade talks through. Missing parts take defaults: the standard user defaults, a transport
-// that fails every request, a silent host, the Linux device, logging payment clients.
+// What the facade talks through. Missing parts take defaults: the standard user defaults, the
+// platform's HTTP client with completions on the main run loop, a silent host, the Linux device,
+// logging payment clients.
 struct SdkServices {
     std::unique_ptr<DefaultsStore> store;
     std::unique_ptr<HttpTransport> transport;

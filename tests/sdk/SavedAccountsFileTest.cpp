@@ -41,6 +41,7 @@ protected:
         sdk::SdkServices services;
         services.store = std::make_unique<sdk::UserDefaultsStore>(*defaults_);
         services.device = std::make_unique<support_sdk::FakeSdkDevice>();
+        services.transport = std::make_unique<support_sdk::ScriptedTransport>();
         return std::make_unique<sdk::qdsdk>(std::move(services), support_sdk::SdkRig::defaultSettings());
     }
 

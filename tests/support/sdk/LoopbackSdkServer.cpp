@@ -159,7 +159,12 @@ std::vector<ServerRequest> LoopbackSdkServer::requests() const {
 
 size_t LoopbackSdkServer::requestCount() const {
     std::lock_guard lock(mutex_);
-    return requests_.size();
+    return received_;
+}
+
+void LoopbackSdkServer::keepRequests(bool keep) {
+    std::lock_guard lock(mutex_);
+    keep_ = keep;
 }
 
 std::string LoopbackSdkServer::defaultReply(const std::string& path) {
@@ -248,7 +253,8 @@ void LoopbackSdkServer::handle(ServerRole role, evhttp_request* req) {
     ServerReply reply = ServerReply::json(defaultReply(r.path));
     {
         std::lock_guard lock(mutex_);
-        requests_.push_back(r);
+        ++received_;
+        if (keep_) requests_.push_back(r);
         auto& queue = scripts_[r.path];
         if (!queue.empty()) {
             reply = std::move(queue.front());

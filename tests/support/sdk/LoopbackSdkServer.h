@@ -64,7 +64,10 @@ public:
     // Queues the answer to the next request for path (on any port).
     void script(const std::string& path, ServerReply reply);
     std::vector<ServerRequest> requests() const;
+    // Every request received, kept or not.
     size_t requestCount() const;
+    // Stops or restarts keeping requests (benchmarks send a great many).
+    void keepRequests(bool keep);
 
     // The success reply the server gives for path when nothing is scripted.
     static std::string defaultReply(const std::string& path);
@@ -90,6 +93,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<ServerReply>> scripts_;
     std::vector<ServerRequest> requests_;
+    size_t received_ = 0;
+    bool keep_ = true;
     std::thread thread_;
 };
 
