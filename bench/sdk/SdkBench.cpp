@@ -171,9 +171,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.times["BM_PlatformClientPost/min_time:0.500"];
-    const double sdk = reporter.times["BM_SdkSignedRoundTrip/min_time:0.500"];
-    if (raw > 0 && sdk > 0) std::printf("ratio: SDK round trip / platform POST = %.3f\n", sdk / raw);
+    reporter.printRatio("BM_SdkSignedRoundTrip/min_time:0.500", "BM_PlatformClientPost/min_time:0.500",
+                        "SDK round trip / platform POST");
     if (g_longestInFlight > 0 && g_longestPosted > 0) {
         std::printf("ratio: longest turn, 20 in flight / 20 posted = %.3f (%.3f ms against a 16 ms frame)\n",
                     g_longestInFlight / g_longestPosted, g_longestInFlight * 1e3);

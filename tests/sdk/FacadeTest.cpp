@@ -1,5 +1,6 @@
 // The facade: the initialisation runs and their results, the account hand-over, logout, the payment
-// entry and the payment-client events, all against a scripted transport and a recording host.
+// entry and the payment-client events, all against a scripted transport and a recording host; then
+// the results on the platform's notification centre.
 
 #include <gtest/gtest.h>
 

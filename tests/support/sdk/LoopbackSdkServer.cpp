@@ -1,3 +1,5 @@
+// Sections: the endpoint table (signed orders), helpers, start and stop, scripts and records, the
+// success replies, the signature check, request handling.
 #include "LoopbackSdkServer.h"
 
 #include <arpa/inet.h>
