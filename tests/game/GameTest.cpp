@@ -507,3 +507,50 @@ TEST_F(GameTest, TextObjectsAreHandlesLaidOutWithTheUiFont) {
     EXPECT_EQ(g.handles().releasedCount(), 0u);
     flushRenderCommands();
 }
+
+TEST_F(GameTest, WidgetEventsBecomeTheWidgetCallbacksOfTheCurrentWindow) {
+    MainGameV2& g = start("", R"(
+        anims = {}
+        function C_WidgetAnimEvent(...) anims[#anims + 1] = table.concat({...}, ' ') end
+        function C_WidgetActionEvent(...) record('action', ...) end
+        function C_WidgetMouseEvent(...) record('mouse', ...) end
+    )");
+    auto* window = new gui::Container();
+    window->setId("7");
+    window->setDimension(gui::Rectangle(0, 0, 200, 200));
+    g.topContainer()->add(window, true);
+    g.windowIds() = {7};
+    auto* button = new gui::Container();
+    button->setId("ok");
+    button->setDimension(gui::Rectangle(10, 20, 30, 30));
+    window->add(button, true);
+
+    button->addWidgetListener(&g);
+    button->setPosition(15, 25);
+    button->setVisible(false);
+    button->setVisible(true);
+    g.textChanged(gui::WidgetEvent(button, 0));
+    g.animationEvent(gui::WidgetEvent(button, 1), 2);
+    g.scrollLimit(gui::WidgetEvent(button, 7), 3);
+    button->removeWidgetListener(&g);
+    button->setVisible(false);  // no longer routed
+    EXPECT_EQ(run("return table.concat(anims, ',')"),
+              "7 ok 4 15 25 15 25,7 ok 5,7 ok 6,7 ok 3,7 ok 2,7 ok 7 3");
+
+    button->addActionListener(&g);
+    button->setActionEventId("pressed");
+    button->distributeActionEvent();
+    char address[32];
+    std::snprintf(address, sizeof address, "%.14g", static_cast<double>(reinterpret_cast<uintptr_t>(button)));
+    EXPECT_EQ(seen("action"), std::string("7,") + address + ",pressed");
+    button->removeActionListener(&g);
+
+    gui::MouseEvent touch(button, false, false, false, false, gui::MouseEvent::TOUCH_LEFT_PRESS,
+                          gui::MouseEvent::LEFT, 3.7f, 4.2f, 1, 1234);
+    g.mouseEvent(touch, button);
+    EXPECT_EQ(seen("mouse"), "7,ok,4,3,4,1234");
+    button->setId("");
+    run("seen.mouse = nil");
+    g.mouseEvent(touch, button);
+    EXPECT_EQ(seen("mouse"), "nil") << "a widget without an id is not reported";
+}
