@@ -85,6 +85,7 @@ MainGameV2::MainGameV2(EGLWindow* window) : window_(window), frameRate_(getTickC
 }
 
 void MainGameV2::init() {
+    // The audio engine opens here (OpenAudio) once the game has one.
     connection_ = std::make_unique<ConnectionManager>();
     connection_->setGame(this);
     connection_->setNotifier(&scripts_);
@@ -95,6 +96,7 @@ void MainGameV2::init() {
     dt5::initLzo();
     scripts_.loadScript(this);
     if (scripts_.asyncLoad()) loader_ = std::make_unique<GameLoader>(this);
+    // The text widgets' keyboard hook is installed here once the toolkit offers one.
     buildGui();
     const std::array<uint32_t, 4> pool = scripts_.readConnectMemoryPool();
     connection_->init(static_cast<int>(pool[0]), static_cast<int>(pool[1]), static_cast<int>(pool[2]),
@@ -145,6 +147,7 @@ void MainGameV2::readStartTables() {
 }
 
 MainGameV2::~MainGameV2() {
+    // The audio engine closes here (CloseAudio) once the game has one.
     connection_.reset();
     if (graphic_) graphic_->setUiGraphics(nullptr);
     if (gui_) {
