@@ -67,7 +67,10 @@ void glowPixel(uint32_t x, uint32_t y, float& r, float& g, float& b, float& a) {
 
 }  // namespace
 
-DemoScene::DemoScene(EGLWindow& window) : window_(window) {
+DemoScene::DemoScene(EGLWindow& window)
+    : window_(window),
+      gui_(*window.getGraphic(), window.getWidth(), window.getHeight(),
+           gui::Rectangle(10, 326, static_cast<float>(window.getWidth() - 20), 104)) {
     sprite_ = makeSprite(64, spritePixel);
     glow_ = makeSprite(64, glowPixel);
 }
@@ -146,4 +149,7 @@ void DemoScene::render() {
     g.setFontSize(18);
     g.drawString("系统字体：中文文本演示", 0, 0xFFF4E8C8, nullptr, 18, 14);
     g.drawShaderString("System font: Latin text", 0, 0xFFFFFFFF, 0xFF101018, nullptr, 130, 118, 0, 2, 2);
+
+    // Below: a window of the GUI toolkit.
+    gui_.draw();
 }

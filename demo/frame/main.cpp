@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kWidth = 480;
-constexpr int kHeight = 320;
+constexpr int kHeight = 440;
 
 class WindowFrameClient : public FrameClient {
 public:

@@ -121,7 +121,7 @@ TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
     Picture p;
     headlessPicture(p);
     ASSERT_EQ(p.width, 480);
-    ASSERT_EQ(p.height, 320);
+    ASSERT_EQ(p.height, 440);
     // The first sprite: red top-left quarter, blue bottom-left quarter; the mirrored one next to it.
     const uint8_t* red = p.at(126, 64);
     EXPECT_GT(red[0], 200);
@@ -135,6 +135,12 @@ TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
     const uint8_t* outside = p.at(230, 290);
     const uint8_t* inside = p.at(30, 300);
     EXPECT_NE(outside[0] + outside[1] + outside[2], inside[0] + inside[1] + inside[2]);
+    // The GUI window below: its light frame around a dark tiled centre.
+    const uint8_t* frame = p.at(11, 380);
+    EXPECT_GT(frame[0], 150);
+    EXPECT_LT(frame[2], 140);
+    const uint8_t* centre = p.at(300, 390);
+    EXPECT_LT(centre[0], 60);
     // Opaque everywhere, as the display shows it, blended sprites and text included.
     int translucent = 0;
     for (size_t i = 3; i < p.rgba.size(); i += 4) translucent += p.rgba[i] != 255;
