@@ -1,11 +1,10 @@
 #include "DemoGui.h"
 
-#include <png.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "DemoPng.h"
 #include "engine_res/GameImage.h"
 #include "engine_res/ImageExcerpt.h"
 #include "engine_res/ResourceManager.h"
@@ -24,27 +23,13 @@ constexpr int64_t kCoinImage = 0x7d000203;
 // The text-table entry that names the coin for "#7".
 constexpr int kCoinEntry = 7;
 
-Bytes encodePng(int size, const std::vector<uint8_t>& pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = size;
-    image.height = size;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t length = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &length, 0, pixels.data(), 0, nullptr)) return {};
-    Bytes png(length);
-    if (!png_image_write_to_memory(&image, png.data(), &length, 0, pixels.data(), 0, nullptr)) return {};
-    png.resize(length);
-    return png;
-}
-
 // A size x size RGBA picture from pixel(x, y, rgba).
 template <typename Pixel>
 Bytes picture(int size, Pixel pixel) {
     std::vector<uint8_t> pixels(size_t(size) * size * 4);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) pixel(x, y, &pixels[(size_t(y) * size + x) * 4]);
-    return encodePng(size, pixels);
+    return encodeRgbaPng(size, size, pixels);
 }
 
 void set(uint8_t* p, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {

@@ -1,11 +1,10 @@
 #include "DemoResources.h"
 
-#include <png.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "DemoPng.h"
 #include "engine_res/AnimExcerpt.h"
 #include "engine_res/AnimObject.h"
 #include "engine_res/Map.h"
@@ -49,17 +48,7 @@ Bytes makePng(uint8_t r, uint8_t g, uint8_t b, int pattern) {
             p[3] = on ? 255 : 0;
         }
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kTile;
-    image.height = kTile;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
-    Bytes png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-    png.resize(size);
-    return png;
+    return encodeRgbaPng(kTile, kTile, pixels);
 }
 
 // An image piece at (x, y): the wide record of version 3, or the narrow one of version 0.

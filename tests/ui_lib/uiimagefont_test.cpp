@@ -17,6 +17,7 @@
 #include "gui/uigraphics.h"
 #include "gui/uiimagefont.h"
 #include "gui/widgets/container.h"
+#include "support/gui/pixel_ink.h"
 #include "support/gui/recording_graphics.h"
 #include "support/gui/text_calls.h"
 #include "video/GlFixture.h"
@@ -296,19 +297,8 @@ public:
     }
 };
 
-struct Box {
-    int x, y, width, height;
-    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
-};
-
-// Pixels within tolerance of the colour, in the box.
-int inkIn(const PixelFrame& frame, Box box, const Rgba& color, int tolerance = 60) {
-    int count = 0;
-    for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = box.x; x < box.x + box.width; ++x)
-            if (near(frame.at(x, y), color, tolerance)) ++count;
-    return count;
-}
+using test::Box;
+using test::inkIn;
 
 // Pixels that are neither of the backgrounds.
 int foreignPixelsOutside(const PixelFrame& frame, const std::vector<Box>& allowed) {

@@ -21,6 +21,7 @@
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/container.h"
 #include "gui/widgets/label.h"
+#include "support/gui/pixel_ink.h"
 #include "support/gui/ui_assets.h"
 #include "video/GlFixture.h"
 
@@ -45,17 +46,8 @@ testres::Bytes panelPng() {
     return testres::makePng(spec);
 }
 
-struct Box {
-    int x, y, width, height;
-};
-
-int inkIn(const PixelFrame& frame, Box box, const Rgba& color, int tolerance) {
-    int count = 0;
-    for (int y = box.y; y < box.y + box.height; ++y)
-        for (int x = box.x; x < box.x + box.width; ++x)
-            if (near(frame.at(x, y), color, tolerance)) ++count;
-    return count;
-}
+using test::Box;
+using test::inkIn;
 
 class WidgetPixelTest : public GlTest {
 protected:
