@@ -8,6 +8,23 @@ namespace gui {
 // The one-character text "\t" marks a key without text.
 class Key {
 public:
+    // Key values the widgets act on.
+    enum Value {
+        TAB = 9,
+        ENTER = 10,
+        SPACE = 32,
+        HOME = 1011,
+        PAGE_UP = 1012,
+        DELETE = 1013,
+        END = 1014,
+        PAGE_DOWN = 1015,
+        BACKSPACE = 1018,
+        LEFT = 1039,
+        RIGHT = 1040,
+        UP = 1041,
+        DOWN = 1042
+    };
+
     explicit Key(int value = 0) : value_(value), text_("\t") {}
     explicit Key(std::string text) : value_(0), text_(std::move(text)) {}
 
