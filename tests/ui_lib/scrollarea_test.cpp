@@ -11,6 +11,7 @@
 #include "support/gui/gui_harness.h"
 #include "support/gui/mouse_event.h"
 #include "support/gui/expect_exception.h"
+#include "support/gui/fake_image.h"
 #include "support/gui/probe_listener.h"
 #include "support/gui/probe_widget.h"
 #include "support/gui/recording_graphics.h"
@@ -365,6 +366,54 @@ TEST_F(ScrollAreaTest, ClassicDrawingOfBothBars) {
     EXPECT_GE(index("push 188,0,12,35"), 0);
     EXPECT_GE(index("line 0,0 11,0"), 0);
     EXPECT_GE(index("line 11,0 11,34"), 0);
+}
+
+TEST_F(ScrollAreaTest, ImageLayersDrawBackgroundBarAndMarkerInSlices) {
+    // Layers: 0 marker (10 wide, 30 high), 1 bar (8 wide, 40 high), 2 background (50 x 50, a nine-grid).
+    test::FakeImage marker("marker", 10, 30);
+    test::FakeImage bar("bar", 8, 40);
+    test::FakeImage back("back", 50, 50);
+    const Color none;
+    area.addImage(true, &marker, false, 0, none, 0, 1, 1, 0, 0);
+    area.addImage(true, &bar, false, 0, none, 0, 1, 1, 0, 0);
+    area.addImage(true, &back, false, 0, none, 0, 1, 1, 0, 0);
+    area.setNineGridRect(Rectangle(10, 10, 30, 30), 1);
+    area.setVerticalScrollAmount(400);  // marker (188, 80, 12, 40)
+    graphics.recordClip = true;
+    gui.draw();
+    EXPECT_TRUE(area.isBackgroundNineGridDrawn());
+    EXPECT_EQ(area.getBackgroundImageRect(), Rectangle(0, 0, 50, 50));
+    const auto calls = graphics.texts();
+    auto between = [&](const std::string& from, const std::string& to) {
+        std::vector<std::string> out;
+        auto it = std::find(calls.begin(), calls.end(), from);
+        for (++it; it != calls.end() && *it != to; ++it) out.push_back(*it);
+        return out;
+    };
+    // The bar: 200 high, its image centred at (12 - 8) / 2 = 2, ends of 10, a 20-row middle repeated.
+    const std::vector<std::string> barSlices = between("push 188,0,12,200", "pop");
+    ASSERT_EQ(barSlices.size(), 2u + 9u);
+    EXPECT_EQ(barSlices[0], "image bar 0,0 -> 2,0 8x10");
+    EXPECT_EQ(barSlices[1], "image bar 0,30 -> 2,190 8x10");
+    EXPECT_EQ(barSlices[2], "image bar 0,10 -> 2,10 8x20");
+    EXPECT_EQ(barSlices.back(), "image bar 0,10 -> 2,170 8x20");
+    // The marker: 40 long, a 10-row middle twice.
+    EXPECT_THAT(between("push 188,80,12,40", "pop"),
+                ElementsAre("image marker 0,0 -> 1,0 10x10", "image marker 0,20 -> 1,30 10x10",
+                            "image marker 0,10 -> 1,10 10x10", "image marker 0,10 -> 1,20 10x10"));
+
+    // Images too short to slice are drawn once: a short marker image does not stall the frame.
+    test::FakeImage tiny("tiny", 12, 6);
+    area.replaceImage(&tiny, 0, false, 0, -1.0f);
+    test::FakeImage shortBar("short", 12, 20);
+    area.replaceImage(&shortBar, 1, false, 0, -1.0f);
+    graphics.reset();
+    gui.draw();
+    const auto again = graphics.texts();
+    EXPECT_NE(std::find(again.begin(), again.end(), "image tiny 0,0 -> 0,0 12x6"), again.end());
+    EXPECT_NE(std::find(again.begin(), again.end(), "line 0,0 0,200"), again.end())
+        << "a bar image under 21 high gives the classic bar";
+    area.clearImages(false);
 }
 
 TEST(ScrollAreaContentTest, ReplacedOwnedContentDiesWithTheAreaOrOnItsOwn) {

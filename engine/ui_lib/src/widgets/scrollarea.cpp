@@ -12,7 +12,9 @@
 
 #include "gui/exception.h"
 #include "gui/graphics.h"
+#include "gui/image.h"
 #include "shading.h"
+#include "threeslice.h"
 
 namespace gui {
 
@@ -158,7 +160,11 @@ void ScrollArea::setScrollFromBack(bool flag) {
 }
 
 void ScrollArea::setNineGridRect(const Rectangle& rectangle, int which) {
-    if (which == 1) clientNineGrid_ = rectangle;
+    if (which == 0) {
+        setNineGrid(rectangle);
+    } else if (which == 1) {
+        clientNineGrid_ = rectangle;
+    }
 }
 
 void ScrollArea::setCornerRadiusWithContent(int radius) {
@@ -534,8 +540,30 @@ void ScrollArea::draw(Graphics* graphics) {
 
 void ScrollArea::drawBackground(Graphics* graphics) {
     if (!opaque_) return;
-    graphics->setColor(getBackgroundColor());
-    graphics->fillRectangle(getChildrenArea(), getDrawFactors(), static_cast<int>(getCornerRadius()));
+    if (!isDrawImageLayers() || images_.size() < 3 || images_[2].image == nullptr) {
+        graphics->setColor(getBackgroundColor());
+        graphics->fillRectangle(getChildrenArea(), getDrawFactors(), static_cast<int>(getCornerRadius()));
+        return;
+    }
+    const WidgetImage& layer = images_[2];
+    backgroundImageRect_ = layer.image->area();
+    backgroundNineGridDrawn_ =
+        drawImageNineGrid(graphics, layer, clientNineGrid_, 0, 0, layer.scaleX, layer.scaleY);
+    if (!backgroundNineGridDrawn_) graphics->drawFlippedImage(layer.image, layer.flip, getDrawFactors(), 0, 0);
+}
+
+Image* ScrollArea::layerImage(size_t index) const {
+    if (!isDrawImageLayers() || index >= images_.size()) return nullptr;
+    return images_[index].image;
+}
+
+// Bars and markers drawn from an image are centred across the bar and sliced along it.
+void ScrollArea::drawSliced(Graphics* graphics, const Rectangle& area, Image* image) {
+    if (graphics->pushClipArea(area)) {
+        drawThreeSlice(graphics, image, static_cast<int>(area.height), (scrollbarWidth_ - image->width()) / 2,
+                       true, getDrawFactors());
+    }
+    graphics->popClipArea();
 }
 
 void ScrollArea::drawClassicBar(Graphics* graphics, const Rectangle& bar, bool vertical) {
@@ -572,7 +600,12 @@ void ScrollArea::drawClassicMarker(Graphics* graphics, const Rectangle& marker) 
 }
 
 void ScrollArea::drawVBar(Graphics* graphics) {
-    drawClassicBar(graphics, getVerticalBarDimension(), true);
+    Image* image = layerImage(1);
+    if (image != nullptr && image->height() >= 21) {
+        drawSliced(graphics, getVerticalBarDimension(), image);
+    } else {
+        drawClassicBar(graphics, getVerticalBarDimension(), true);
+    }
 }
 
 void ScrollArea::drawHBar(Graphics* graphics) {
@@ -580,7 +613,11 @@ void ScrollArea::drawHBar(Graphics* graphics) {
 }
 
 void ScrollArea::drawVMarker(Graphics* graphics) {
-    drawClassicMarker(graphics, getVerticalMarkerDimension());
+    if (Image* image = layerImage(0)) {
+        drawSliced(graphics, getVerticalMarkerDimension(), image);
+    } else {
+        drawClassicMarker(graphics, getVerticalMarkerDimension());
+    }
 }
 
 void ScrollArea::drawHMarker(Graphics* graphics) {

@@ -67,6 +67,8 @@ public:
     // Which 0: the widget's own nine-grid; 1: the background layer's nine-grid.
     void setNineGridRect(const Rectangle& rectangle, int which);
     const Rectangle& getClientNineGrid() const { return clientNineGrid_; }
+    const Rectangle& getBackgroundImageRect() const { return backgroundImageRect_; }
+    bool isBackgroundNineGridDrawn() const { return backgroundNineGridDrawn_; }
     virtual void setCornerRadiusWithContent(int radius);
 
     // Content-or-self accessors: target 0 is the scroll area, 1 its content ("There's no content here!"
@@ -126,6 +128,9 @@ private:
     Widget& contentOrThrow();
     Widget& target(int which);
     void buildFling(const MouseEvent& press, const MouseEvent& release);
+    // Layer index's image while the image layers are shown, else null.
+    Image* layerImage(size_t index) const;
+    void drawSliced(Graphics* graphics, const Rectangle& area, Image* image);
     void drawClassicMarker(Graphics* graphics, const Rectangle& marker);
     void drawClassicBar(Graphics* graphics, const Rectangle& bar, bool vertical);
 
