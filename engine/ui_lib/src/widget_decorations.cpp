@@ -227,12 +227,57 @@ bool Widget::drawNineGrid(Graphics* graphics, const WidgetImage& layer, int x, i
 
 namespace {
 
+// The slicing of one nine-grid draw over a W x H area, in whole pixels: left and top borders l and t,
+// centre tiles of cw x ch, right and bottom borders rw and bh.
+struct NineGridSlices {
+    int l, t, cw, ch, rw, bh, W, H;
+    bool horizontal, vertical;
+};
+
 // Queues the pieces of one nine-grid draw until the budget runs out; pieces without area are skipped.
 class NineGridPieces {
 public:
-    NineGridPieces(Graphics* graphics, Image* image, int x, int y, float sx, float sy, const ViewFactors* f)
-        : graphics_(graphics), image_(image), x_(x), y_(y), sx_(sx), sy_(sy), factors_(f) {}
+    NineGridPieces(Graphics* graphics, Image* image, const NineGridSlices& s, int x, int y, float sx,
+                   float sy, const ViewFactors* f)
+        : graphics_(graphics), image_(image), s_(s), x_(x), y_(y), sx_(sx), sy_(sy), factors_(f) {}
 
+    // The centre tiles, row by row.
+    void centre() {
+        for (int j = 0, remainH = s_.H - s_.t - s_.bh; remainH > 0 && !spent(); ++j, remainH -= s_.ch) {
+            for (int i = 0, remainW = s_.W - s_.l - s_.rw; remainW > 0; ++i, remainW -= s_.cw) {
+                if (!draw(s_.l, s_.t, s_.l + i * s_.cw, s_.t + j * s_.ch, std::min(remainW, s_.cw),
+                          std::min(remainH, s_.ch)))
+                    return;
+            }
+        }
+    }
+    // The top and bottom edges, tile by tile.
+    void topAndBottom() {
+        for (int i = 0, remain = s_.W - s_.l - s_.rw; remain > 0; ++i, remain -= s_.cw) {
+            const int w = std::min(remain, s_.cw);
+            const int x = s_.l + i * s_.cw;
+            if (!draw(s_.l, 0, x, 0, w, s_.t) || !draw(s_.l, s_.t + s_.ch, x, s_.H - s_.bh, w, s_.bh)) return;
+        }
+    }
+    // The left and right edges, tile by tile.
+    void leftAndRight() {
+        for (int j = 0, remain = s_.H - s_.t - s_.bh; remain > 0; ++j, remain -= s_.ch) {
+            const int h = std::min(remain, s_.ch);
+            const int y = s_.t + j * s_.ch;
+            if (!draw(0, s_.t, 0, y, s_.l, h) || !draw(s_.l + s_.cw, s_.t, s_.W - s_.rw, y, s_.rw, h)) return;
+        }
+    }
+    // The four corners, whatever the tiling spent.
+    void corners() {
+        budget_ += 4;
+        draw(0, 0, 0, 0, s_.l, s_.t);
+        draw(0, s_.t + s_.ch, 0, s_.H - s_.bh, s_.l, s_.bh);
+        draw(s_.l + s_.cw, 0, s_.W - s_.rw, 0, s_.rw, s_.t);
+        draw(s_.l + s_.cw, s_.t + s_.ch, s_.W - s_.rw, s_.H - s_.bh, s_.rw, s_.bh);
+    }
+    bool spent() const { return budget_ <= 0; }
+
+private:
     // False once the budget is spent.
     bool draw(int srcX, int srcY, int dx, int dy, int width, int height) {
         if (budget_ <= 0) return false;
@@ -242,11 +287,10 @@ public:
                                        factors_);
         return true;
     }
-    bool spent() const { return budget_ <= 0; }
 
-private:
     Graphics* graphics_;
     Image* image_;
+    NineGridSlices s_;
     int x_, y_;
     float sx_, sy_;
     const ViewFactors* factors_;
@@ -262,59 +306,35 @@ bool Widget::drawImageNineGrid(Graphics* graphics, const WidgetImage& layer, con
     // Pieces are cut in whole pixels: a centre narrower than one pixel cannot be tiled.
     const int iw = truncateToInt(image->area().width);
     const int ih = truncateToInt(image->area().height);
-    const int l = truncateToInt(grid.x);
-    const int t = truncateToInt(grid.y);
-    const int cw = truncateToInt(grid.width);
-    const int ch = truncateToInt(grid.height);
-    const bool horizontal = l > 0 && cw > 0 && static_cast<int64_t>(l) + cw < iw;
-    const bool vertical = t > 0 && ch > 0 && static_cast<int64_t>(t) + ch < ih;
-    if (!horizontal && !vertical) {
+    NineGridSlices s{};
+    s.l = truncateToInt(grid.x);
+    s.t = truncateToInt(grid.y);
+    s.cw = truncateToInt(grid.width);
+    s.ch = truncateToInt(grid.height);
+    s.horizontal = s.l > 0 && s.cw > 0 && static_cast<int64_t>(s.l) + s.cw < iw;
+    s.vertical = s.t > 0 && s.ch > 0 && static_cast<int64_t>(s.t) + s.ch < ih;
+    if (!s.horizontal && !s.vertical) {
         nineGridDrawn_ = false;
         return false;
     }
     image->setTag(layer.flip);
-    const int rw = iw - l - cw;
-    const int bh = ih - t - ch;
-    const int W = std::max(getWidth(), l + rw);
-    const int H = std::max(getHeight(), t + bh);
-    NineGridPieces pieces(graphics, image, x, y, scaleX, scaleY, drawFactors_.get());
-
-    if (horizontal && vertical) {
-        for (int j = 0, remainH = H - t - bh; remainH > 0 && !pieces.spent(); ++j, remainH -= ch) {
-            for (int i = 0, remainW = W - l - rw; remainW > 0; ++i, remainW -= cw) {
-                if (!pieces.draw(l, t, l + i * cw, t + j * ch, std::min(remainW, cw), std::min(remainH, ch)))
-                    break;
-            }
-        }
-    }
-    if (horizontal) {
-        for (int i = 0, remain = W - l - rw; remain > 0; ++i, remain -= cw) {
-            const int w = std::min(remain, cw);
-            if (!pieces.draw(l, 0, l + i * cw, 0, w, t) || !pieces.draw(l, t + ch, l + i * cw, H - bh, w, bh))
-                break;
-        }
-    }
-    if (vertical) {
-        for (int j = 0, remain = H - t - bh; remain > 0; ++j, remain -= ch) {
-            const int h = std::min(remain, ch);
-            if (!pieces.draw(0, t, 0, t + j * ch, l, h) || !pieces.draw(l + cw, t, W - rw, t + j * ch, rw, h))
-                break;
-        }
-    }
+    s.rw = iw - s.l - s.cw;
+    s.bh = ih - s.t - s.ch;
+    s.W = std::max(getWidth(), s.l + s.rw);
+    s.H = std::max(getHeight(), s.t + s.bh);
+    NineGridPieces pieces(graphics, image, s, x, y, scaleX, scaleY, drawFactors_.get());
+    if (s.horizontal && s.vertical) pieces.centre();
+    if (s.horizontal) pieces.topAndBottom();
+    if (s.vertical) pieces.leftAndRight();
     if (pieces.spent()) {
         static bool logged = false;
         if (!logged) {
             logged = true;
             platformLog("Widget %s: nine-grid of %d x %d tiles over %d x %d cut at %d pieces", id_.c_str(),
-                        cw, ch, W, H, kMaxNineGridPieces);
+                        s.cw, s.ch, s.W, s.H, kMaxNineGridPieces);
         }
     }
-    // The corners always show, whatever the tiling above spent.
-    graphics->drawImageRegion(image, 0, 0, x, y, l, t, scaleX, scaleY, 0, drawFactors_.get());
-    graphics->drawImageRegion(image, 0, t + ch, x, y + H - bh, l, bh, scaleX, scaleY, 0, drawFactors_.get());
-    graphics->drawImageRegion(image, l + cw, 0, x + W - rw, y, rw, t, scaleX, scaleY, 0, drawFactors_.get());
-    graphics->drawImageRegion(image, l + cw, t + ch, x + W - rw, y + H - bh, rw, bh, scaleX, scaleY, 0,
-                              drawFactors_.get());
+    pieces.corners();
     return true;
 }
 

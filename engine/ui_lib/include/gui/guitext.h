@@ -84,6 +84,8 @@ public:
     void drawOnGraphic(Graphic& graphic, Font* font, int x, int y, const ViewFactors* factors, int anchor);
 
 private:
+    class LineFiller;
+
     // A piece in colour c: merged into the last segment when that has the colour, else a new segment.
     void addPiece(const std::string& piece, int color, Font* font);
     // A piece with its "#" image escapes.

@@ -1,6 +1,7 @@
 #pragma once
 // Makes GUI images from archive names through the resource manager: ".dt0" names become image excerpts
-// (the image is named with ".png" in place of the first ".dt0"), ".dt1" names animation excerpts.
+// (the image is named with ".png" in place of the first ".dt0"), ".dt1" names animation excerpts. Game
+// thread only, like the resource manager's excerpts it makes.
 
 #include "gui/image.h"
 

@@ -229,6 +229,59 @@ std::string GuiText::getPlainText() const {
     return plain;
 }
 
+// Fills lines of at most width, finishing each into the output lists.
+class GuiText::LineFiller {
+public:
+    LineFiller(int width, Font* font, std::vector<GuiText>& lines, std::vector<std::string>& plainLines)
+        : width_(width), font_(font), lines_(lines), plainLines_(plainLines) {}
+
+    // An image wider than the room starts the next line; one that fills it exactly ends its line.
+    void image(const Segment& s) {
+        const int w = s.second.width;
+        const int room = width_ - x_;
+        if (room < w) {
+            if (!line_.segments_.empty()) finish();
+            line_.segments_.push_back(s);
+            x_ = w;
+        } else {
+            line_.segments_.push_back(s);
+            x_ += w;
+            if (room == w) finish();
+        }
+    }
+    // What does not fit goes on the next lines; a first character wider than the whole line keeps the rest
+    // of the text with it.
+    void text(std::string rest, int color) {
+        for (;;) {
+            const int k = byteIndexForWidth(rest, width_ - x_, font_);
+            if ((x_ == 0 && k == 0) || static_cast<size_t>(k) >= rest.size()) break;
+            line_.addPiece(rest.substr(0, k), color, font_);
+            finish();
+            rest.erase(0, k);
+        }
+        line_.addPiece(rest, color, font_);
+        x_ += font_->getWidth(rest);
+    }
+    void end() {
+        if (!line_.segments_.empty()) finish();
+    }
+
+private:
+    void finish() {
+        lines_.push_back(line_);
+        plainLines_.push_back(line_.getPlainText());
+        line_.segments_.clear();
+        x_ = 0;
+    }
+
+    int width_;
+    Font* font_;
+    std::vector<GuiText>& lines_;
+    std::vector<std::string>& plainLines_;
+    GuiText line_;
+    int x_ = 0;
+};
+
 void GuiText::wrap(const std::string& text, int width, Font* font, std::vector<GuiText>& lines,
                    std::vector<std::string>& plainLines) {
     font = fontOr(font);
@@ -243,49 +296,15 @@ void GuiText::wrap(const std::string& text, int width, Font* font, std::vector<G
     }
     GuiText parsed;
     parsed.append(text, font, true);
-    GuiText line;
-    int x = 0;
-    auto finish = [&] {
-        lines.push_back(line);
-        plainLines.push_back(line.getPlainText());
-        line.segments_.clear();
-    };
+    LineFiller filler(width, font, lines, plainLines);
     for (const Segment& s : parsed.segments_) {
-        const int c = s.first;
-        if (c < 0) {
-            const int w = s.second.width;
-            const int room = width - x;
-            if (room < w) {
-                if (!line.segments_.empty()) finish();
-                line.segments_.push_back(s);
-                x = w;
-            } else if (room == w) {
-                line.segments_.push_back(s);
-                finish();
-                x = 0;
-            } else {
-                line.segments_.push_back(s);
-                x += w;
-            }
-            continue;
-        }
-        std::string rest = s.second.text;
-        for (;;) {
-            const int k = byteIndexForWidth(rest, width - x, font);
-            if ((x != 0 || k != 0) && static_cast<size_t>(k) < rest.size()) {
-                line.addPiece(rest.substr(0, k), c, font);
-                finish();
-                rest.erase(0, k);
-                x = 0;
-                continue;
-            }
-            // Everything fits; a first character wider than the whole line keeps the rest with it.
-            line.addPiece(rest, c, font);
-            x += font->getWidth(rest);
-            break;
+        if (s.first < 0) {
+            filler.image(s);
+        } else {
+            filler.text(s.second.text, s.first);
         }
     }
-    if (!line.segments_.empty()) finish();
+    filler.end();
 }
 
 // Drawing
