@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "LoopWait.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 
 namespace {
@@ -19,8 +20,6 @@ using support_net::TestHttpServer;
 class DownloadQueueTest : public ::testing::Test {
 protected:
     DownloadQueueTest() {
-        std::string pattern = (fs::temp_directory_path() / "queue-test-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
         // Replies slow enough that two downloads at once would overlap at the server.
         for (const char* name : {"a", "b", "c"})
             server.reply(std::string("/") + name,
@@ -28,7 +27,6 @@ protected:
         server.reply("/missing", ScriptedReply{.status = 404});
         server.reply("/cut", ScriptedReply{.body = std::string(3000, 'x'), .cutAfter = 1000});
     }
-    ~DownloadQueueTest() override { fs::remove_all(dir); }
 
     DownloadQueue::Id add(const std::string& name, std::int64_t expected = 3000) {
         HttpRequest req;
@@ -51,7 +49,8 @@ protected:
     }
 
     TestHttpServer server;
-    fs::path dir;
+    TempDir tempDir;
+    fs::path dir{tempDir.path()};
     RunLoop loop;
     HttpClient client{loop};
     DownloadQueue queue{client};

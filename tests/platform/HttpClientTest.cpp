@@ -11,6 +11,7 @@
 
 #include "FramedPeer.h"
 #include "LoopWait.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
 
 void PrintTo(HttpEnd end, std::ostream* os) { *os << httpEndText(end); }
@@ -44,20 +45,6 @@ std::vector<std::string> filesIn(const fs::path& dir) {
     std::sort(out.begin(), out.end());
     return out;
 }
-
-// A fresh directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "http-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Requests through the client with completions on the test thread's run loop, or on the calling thread.
 class HttpTest : public ::testing::Test {
@@ -295,21 +282,22 @@ protected:
         EXPECT_TRUE(runLoopUntil(loop, [&] { return out.response.has_value(); }));
         return out;
     }
-    TempDir dir;
+    TempDir temp;
+    const fs::path dir{temp.path()};
 };
 
 TEST_F(DownloadTest, AWholeReplyLandsUnderItsNameWithItsProgress) {
     TestHttpServer server;
     const std::string body = bytes(300000);
     server.reply("/patch.zip", ScriptedReply{.body = body});
-    const fs::path dest = dir.path() / "patch.zip";
+    const fs::path dest = dir / "patch.zip";
     const Outcome out = run(base(server) + "/patch.zip", dest);
     ASSERT_TRUE(out.response);
     EXPECT_TRUE(out.response->ok()) << out.response->error;
     EXPECT_EQ(out.response->bodyBytes, 300000);
     EXPECT_EQ(out.response->body, "") << "a download's body goes to its file only";
     EXPECT_EQ(readFile(dest), body);
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"patch.zip"});
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"patch.zip"});
     ASSERT_FALSE(out.progress.empty());
     EXPECT_EQ(out.progress.back().received, 300000);
     EXPECT_EQ(out.progress.back().expected, 300000);
@@ -334,7 +322,7 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoBytesUnderTheFinalName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         for (bool existing : {false, true}) {
-            const fs::path dest = dir.path() / "patch.zip";
+            const fs::path dest = dir / "patch.zip";
             if (existing) std::ofstream(dest) << "old patch";
             HttpRequest req = get(base(server) + c.path, 300);
             Outcome out;
@@ -348,7 +336,7 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoBytesUnderTheFinalName) {
                 EXPECT_EQ(readFile(dest), "old patch") << "the earlier file stays whole";
                 fs::remove(dest);
             }
-            EXPECT_TRUE(filesIn(dir.path()).empty()) << "no partial file left";
+            EXPECT_TRUE(filesIn(dir).empty()) << "no partial file left";
         }
     }
 }
@@ -356,7 +344,7 @@ TEST_F(DownloadTest, AFailedDownloadLeavesNoBytesUnderTheFinalName) {
 TEST_F(DownloadTest, AnUnwritableDestinationFailsAsAFileError) {
     TestHttpServer server;
     server.reply("/f", ScriptedReply{.body = "data"});
-    Outcome out = run(base(server) + "/f", dir.path() / "no-such-dir" / "f");
+    Outcome out = run(base(server) + "/f", dir / "no-such-dir" / "f");
     ASSERT_TRUE(out.response);
     EXPECT_EQ(out.response->end, HttpEnd::FileFailed);
     EXPECT_NE(out.response->error, "");
@@ -368,7 +356,7 @@ TEST_F(DownloadTest, ProgressIsThrottledAndRisesToTheWholeBody) {
     // 40 pieces 10 ms apart: about 400 ms of transfer.
     server.reply("/slow", ScriptedReply{.body = bytes(40 * 4096), .pieceBytes = 4096, .pauseMs = 10});
     const auto began = steady_clock::now();
-    const Outcome out = run(base(server) + "/slow", dir.path() / "f");
+    const Outcome out = run(base(server) + "/slow", dir / "f");
     const auto took = duration_cast<milliseconds>(steady_clock::now() - began).count();
     ASSERT_TRUE(out.response && out.response->ok());
     ASSERT_GE(out.progress.size(), 3u) << "events while the body came";
@@ -388,10 +376,10 @@ TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesItsFile) {
         auto own = std::make_unique<HttpClient>(loop);
         Outcome out;
         const HttpRequestId id = own->download(
-            get(base(server) + "/slow"), (dir.path() / "f").string(),
+            get(base(server) + "/slow"), (dir / "f").string(),
             [&](const HttpProgress& p) { out.progress.push_back(p); }, [&](const HttpResponse& r) { out.response = r; });
         ASSERT_TRUE(runLoopUntil(loop, [&] { return !out.progress.empty(); }));
-        EXPECT_EQ(filesIn(dir.path()).size(), 1u) << "the temporary file while it runs";
+        EXPECT_EQ(filesIn(dir).size(), 1u) << "the temporary file while it runs";
         if (destroyClient) {
             own.reset();
         } else {
@@ -401,7 +389,7 @@ TEST_F(DownloadTest, CancelStopsTheTransferAndRemovesItsFile) {
         loop.runFor(milliseconds(100));
         EXPECT_FALSE(out.response.has_value());
         EXPECT_EQ(out.progress.size(), events) << "no progress after the cancel";
-        EXPECT_TRUE(filesIn(dir.path()).empty());
+        EXPECT_TRUE(filesIn(dir).empty());
     }
     EXPECT_TRUE(runLoopUntil(loop, [&] { return server.abandonedReplies() == 2; }))
         << "the connections were closed, not left to run";
