@@ -35,11 +35,10 @@ public:
     virtual uint32_t random32() = 0;
 };
 
-// The Linux machine: getifaddrs, no advertising or vendor identifier, system version 8.0, random UUIDs,
-// the system clock. The bundle identifier is given by the shell.
+// The Linux machine: getifaddrs, no advertising or vendor identifier, the system version of the
+// platform's device profile, the main bundle's identifier, random UUIDs, the system clock.
 class SystemDevice : public SdkDevice {
 public:
-    explicit SystemDevice(std::string bundleIdentifier = "");
     std::optional<std::vector<InterfaceAddress>> ipv4Interfaces() override;
     double systemVersion() override;
     std::string advertisingIdentifier() override;
@@ -48,9 +47,6 @@ public:
     std::string bundleIdentifier() override;
     std::chrono::system_clock::time_point now() override;
     uint32_t random32() override;
-
-private:
-    std::string bundleIdentifier_;
 };
 
 }  // namespace sdk

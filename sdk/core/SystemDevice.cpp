@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
 #include "sdk/core/SdkDevice.h"
 
 namespace sdk {
-
-SystemDevice::SystemDevice(std::string bundleIdentifier) : bundleIdentifier_(std::move(bundleIdentifier)) {}
 
 std::optional<std::vector<InterfaceAddress>> SystemDevice::ipv4Interfaces() {
     ifaddrs* list = nullptr;
@@ -26,7 +26,7 @@ std::optional<std::vector<InterfaceAddress>> SystemDevice::ipv4Interfaces() {
 }
 
 double SystemDevice::systemVersion() {
-    return 8.0;
+    return deviceProfile().systemVersionNumber();
 }
 
 std::string SystemDevice::advertisingIdentifier() {
@@ -52,7 +52,7 @@ std::string SystemDevice::newUuid() {
 }
 
 std::string SystemDevice::bundleIdentifier() {
-    return bundleIdentifier_;
+    return Bundle::main().identifier();
 }
 
 std::chrono::system_clock::time_point SystemDevice::now() {
