@@ -1,5 +1,6 @@
 #include "sdk/core/QDReply.h"
 
+#include "engine_util/PlatformServices.h"
 #include "sdk/core/JsonText.h"
 
 namespace sdk {
@@ -40,6 +41,34 @@ ReplyValue valueOf(const json& v) {
     return out;
 }
 
+// Replies nested deeper than this are refused before parsing: the parser's output would otherwise be
+// walked recursively, and a hostile reply could exhaust the stack.
+constexpr int kMaxReplyDepth = 64;
+
+bool nestsTooDeep(const std::string& data) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : data) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxReplyDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ReplyValue ReplyValue::text(const std::string& value) {
@@ -48,6 +77,10 @@ ReplyValue ReplyValue::text(const std::string& value) {
 
 QDReply QDReply::parse(const std::string& data) {
     QDReply reply;
+    if (nestsTooDeep(data)) {
+        platformLog("qdsdk: a reply nested deeper than %d levels is ignored\n", kMaxReplyDepth);
+        return reply;
+    }
     json object = json::parse(data, nullptr, false);
     if (!object.is_object()) return reply;
     reply.isObject_ = true;
