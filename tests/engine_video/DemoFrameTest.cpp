@@ -2,8 +2,6 @@
 // shows the same frame in an SDL2 window (run under a virtual X server).
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,57 +10,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "process/RunProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ProcessResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs argv[0] found on the path, with extra environment entries; collects stdout and stderr.
-ProcessResult run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    ProcessResult result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    // Each name once: a shell between us and the program (xvfb-run) may keep the last of duplicates.
-    std::vector<std::string> env(extraEnv);
-    auto overridden = [&](const char* entry) {
-        for (const std::string& e : extraEnv) {
-            const size_t eq = e.find('=');
-            if (std::strncmp(e.c_str(), entry, eq + 1) == 0) return true;
-        }
-        return false;
-    };
-    for (char** e = environ; *e; ++e)
-        if (!overridden(*e)) env.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, n);
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    }
-    close(pipeFds[0]);
-    return result;
-}
+using testproc::ProcessResult;
+using testproc::runProcess;
 
 // Under the address sanitizer the GL driver is kept loaded so that what it keeps until exit stays
 // reachable, and the desktop bus library that SDL loads is suppressed.
@@ -108,7 +63,7 @@ protected:
     // Runs the demo headless and decodes its picture.
     void headlessPicture(Picture& picture) {
         const std::string out = (dir_ / "headless.png").string();
-        const ProcessResult r = run({DEMO_FRAME_PROGRAM, "--out", out}, childEnvironment());
+        const ProcessResult r = runProcess({DEMO_FRAME_PROGRAM, "--out", out}, childEnvironment());
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("frame written to " + out), std::string::npos) << r.output;
         ASSERT_TRUE(readPng(out, picture));
@@ -146,10 +101,10 @@ TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
     for (size_t i = 3; i < p.rgba.size(); i += 4) translucent += p.rgba[i] != 255;
     EXPECT_EQ(translucent, 0);
 
-    const ProcessResult bad = run({DEMO_FRAME_PROGRAM, "--frames", "x"}, childEnvironment());
+    const ProcessResult bad = runProcess({DEMO_FRAME_PROGRAM, "--frames", "x"}, childEnvironment());
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("usage: demo-frame"), std::string::npos);
-    const ProcessResult help = run({DEMO_FRAME_PROGRAM, "--help"}, childEnvironment());
+    const ProcessResult help = runProcess({DEMO_FRAME_PROGRAM, "--help"}, childEnvironment());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("usage: demo-frame"), std::string::npos);
 }
@@ -173,21 +128,21 @@ TEST_F(DemoFrameTest, WindowWithoutADisplayFailsUnlessOffscreenIsAsked) {
         std::vector<std::string> env = childEnvironment();
         env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY="});
         env.insert(env.end(), c.env.begin(), c.env.end());
-        const ProcessResult r = run({DEMO_FRAME_PROGRAM, "--window", "--frames", "3"}, env);
+        const ProcessResult r = runProcess({DEMO_FRAME_PROGRAM, "--window", "--frames", "3"}, env);
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
 }
 
 TEST_F(DemoFrameTest, WindowShowsTheSameFrame) {
-    const ProcessResult probe = run({"sh", "-c", "command -v xvfb-run"}, {});
+    const ProcessResult probe = runProcess({"sh", "-c", "command -v xvfb-run"}, {});
     if (probe.status != 0) GTEST_SKIP() << "xvfb-run is not installed: the windowed demo is not run";
     Picture headless;
     headlessPicture(headless);
     const std::string out = (dir_ / "window.png").string();
     const ProcessResult r =
-        run({"xvfb-run", "-a", DEMO_FRAME_PROGRAM, "--window", "--frames", "10", "--out", out},
-            childEnvironment());
+        runProcess({"xvfb-run", "-a", DEMO_FRAME_PROGRAM, "--window", "--frames", "10", "--out", out},
+                   childEnvironment());
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("10 frames shown"), std::string::npos) << r.output;
     Picture window;
