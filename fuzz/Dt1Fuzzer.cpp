@@ -6,7 +6,6 @@
 #include "ResourceFixture.h"
 #include "engine_res/AnimExcerpt.h"
 #include "engine_res/AnimObject.h"
-#include "engine_res/ResSettings.h"
 #include "engine_util/CByteArrayInputStream.h"
 
 namespace {
@@ -35,13 +34,8 @@ void playAnimation(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// Read with the current layout and with the legacy one.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::useResourceFixture();
-    for (bool legacy : {false, true}) {
-        setLoadOldVersion(legacy);
-        playAnimation(data, size);
-    }
-    setLoadOldVersion(false);
+    fuzzing::readInBothLayouts(playAnimation, data, size);
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include "ResourceFixture.h"
 #include "engine_res/Map.h"
-#include "engine_res/ResSettings.h"
 #include "engine_util/CByteArrayInputStream.h"
 
 namespace {
@@ -34,13 +33,8 @@ void drawMap(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// Read with the current layout and with the legacy one.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::useResourceFixture();
-    for (bool legacy : {false, true}) {
-        setLoadOldVersion(legacy);
-        drawMap(data, size);
-    }
-    setLoadOldVersion(false);
+    fuzzing::readInBothLayouts(drawMap, data, size);
     return 0;
 }

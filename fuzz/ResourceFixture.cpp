@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine_res/ResSettings.h"
 #include "engine_res/ResourceManager.h"
 #include "engine_util/PlatformServices.h"
 #include "engine_util/TextureData.h"
@@ -93,6 +94,14 @@ Graphic& queueingGraphic() {
 
 void dropQueuedDraws() {
     freeRenderBuffers();
+}
+
+void readInBothLayouts(void (*read)(const uint8_t* data, size_t size), const uint8_t* data, size_t size) {
+    for (bool legacy : {false, true}) {
+        setLoadOldVersion(legacy);
+        read(data, size);
+    }
+    setLoadOldVersion(false);
 }
 
 }  // namespace fuzzing

@@ -4,6 +4,7 @@
 // first use and removed when the process ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class Graphic;
@@ -19,5 +20,8 @@ void useResourceFixture();
 // (nothing is drawn without a GL).
 Graphic& queueingGraphic();
 void dropQueuedDraws();
+
+// Calls read with the current file layout and then with the legacy one.
+void readInBothLayouts(void (*read)(const uint8_t* data, size_t size), const uint8_t* data, size_t size);
 
 }  // namespace fuzzing
