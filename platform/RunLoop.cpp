@@ -40,7 +40,11 @@ void ManualLoopClock::advanceTo(LoopTime t) {
 
 RunLoop::RunLoop(LoopClock& clock) : clock_(clock), owner_(std::this_thread::get_id()) {}
 
-RunLoop::~RunLoop() = default;
+RunLoop::~RunLoop() {
+    // A poster wakes the loop while it holds the lock; taking the lock here waits until the last poster
+    // has let go, so a loop destroyed right after running a posted task is never touched again.
+    std::lock_guard<std::mutex> lock(mutex_);
+}
 
 RunLoop& RunLoop::main() {
     if (RunLoop* installed = g_installedMain.load()) return *installed;
@@ -50,18 +54,14 @@ RunLoop& RunLoop::main() {
 
 void RunLoop::post(Task task) {
     if (!task) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        posted_.push_back(std::move(task));
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(std::move(task));
     wake_.notify_all();
 }
 
 void RunLoop::stop() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopRequested_ = true;
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = true;
     wake_.notify_all();
 }
 
