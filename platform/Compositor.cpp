@@ -9,18 +9,13 @@
 
 #include "platform/Image.h"
 #include "platform/TextRenderer.h"
+#include "platform/TextureFramebuffer.h"
 #include "platform/View.h"
 
 namespace {
 
 // Textures unused for this many frames are deleted.
 constexpr uint64_t kKeepFrames = 120;
-
-int powerOfTwoAtLeast(int n) {
-    int p = 1;
-    while (p < n && p < (1 << 14)) p <<= 1;
-    return p;
-}
 
 void visit(View& view, float originX, float originY, float parentAlpha, DrawList& out) {
     if (view.isHidden()) return;
@@ -156,8 +151,8 @@ Compositor::Texture* Compositor::imageTexture(const std::shared_ptr<const Image>
         Texture t;
         t.width = image->width();
         t.height = image->height();
-        t.texWidth = powerOfTwoAtLeast(t.width);
-        t.texHeight = powerOfTwoAtLeast(t.height);
+        t.texWidth = textureSideFor(t.width);
+        t.texHeight = textureSideFor(t.height);
         t.image = image;
         t.name = uploadTexture(image->pixels().data(), t.width, t.height, t.texWidth, t.texHeight);
         it = images_.emplace(image.get(), t).first;
@@ -176,8 +171,8 @@ Compositor::Texture* Compositor::textTexture(const std::string& text, int pixelS
         Texture t;
         t.width = bitmap.width;
         t.height = bitmap.height;
-        t.texWidth = powerOfTwoAtLeast(t.width);
-        t.texHeight = powerOfTwoAtLeast(t.height);
+        t.texWidth = textureSideFor(t.width);
+        t.texHeight = textureSideFor(t.height);
         t.name = uploadTexture(bitmap.rgba.data(), t.width, t.height, t.texWidth, t.texHeight);
         it = texts_.emplace(key, t).first;
     }

@@ -9,6 +9,19 @@
 class GameInput;
 class KeyboardInput;
 
+// Window events of a windowed surface for the stand-in's display, in the window's pixels.
+class SurfaceEventSink {
+public:
+    virtual ~SurfaceEventSink() = default;
+    enum class Pointer { kDown, kMove, kUp, kCancel };
+    // The left mouse button stands in for one finger; leaving the window while pressed cancels.
+    virtual void pointerEvent(Pointer phase, int x, int y) = 0;
+    enum class Key { kReturn, kEscape };
+    virtual void keyPressed(Key key) = 0;
+    // Focus lost or the window minimised: false; focus back: true.
+    virtual void focusChanged(bool focused) = 0;
+};
+
 class GlSurface {
 public:
     virtual ~GlSurface() = default;
@@ -22,10 +35,18 @@ public:
     virtual void releaseCurrent() = 0;
     // Shows the frame just drawn (swap for a window; finish for an offscreen surface).
     virtual void present() = 0;
-    // Handles pending platform events; false once the user asked to close. Input may be null.
+    // Handles pending platform events; false once the user asked to close. Input may be null. With
+    // an event sink set, pointer, key and focus events go to the sink instead of the input.
     virtual bool pollEvents(GameInput* input) = 0;
     // Typing goes to this keyboard while it is shown (not owned; null: none).
     void setKeyboard(KeyboardInput* keyboard) { keyboard_ = keyboard; }
+    // Not owned; null removes it.
+    void setEventSink(SurfaceEventSink* sink) { sink_ = sink; }
+
+    // The desktop clipboard's text of a windowed surface; an offscreen one has no clipboard.
+    virtual bool hasClipboard() const { return false; }
+    virtual std::string clipboardText() const { return ""; }
+    virtual void setClipboardText(const std::string&) {}
 
     // The current framebuffer as RGBA bytes, rows from the top of the picture down, opaque as the display
     // shows it: the alpha that blending leaves in the framebuffer is not part of the picture.
@@ -45,6 +66,7 @@ protected:
     int width_;
     int height_;
     KeyboardInput* keyboard_ = nullptr;
+    SurfaceEventSink* sink_ = nullptr;
 };
 
 // EGL surfaceless display, OpenGL ES 1.1 context and a framebuffer object of width x height.

@@ -6,45 +6,14 @@
 #include <GLES/glext.h>
 
 #include "engine_util/WordList.h"
+#include "platform/FramebufferFunctions.h"
 #include "platform/GlSurface.h"
 
 namespace {
 
-struct FboFunctions {
-    PFNGLGENFRAMEBUFFERSOESPROC genFramebuffers = nullptr;
-    PFNGLDELETEFRAMEBUFFERSOESPROC deleteFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFEROESPROC bindFramebuffer = nullptr;
-    PFNGLGENRENDERBUFFERSOESPROC genRenderbuffers = nullptr;
-    PFNGLDELETERENDERBUFFERSOESPROC deleteRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFEROESPROC bindRenderbuffer = nullptr;
-    PFNGLRENDERBUFFERSTORAGEOESPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkFramebufferStatus = nullptr;
-
-    bool load() {
-        genFramebuffers =
-            reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(eglGetProcAddress("glGenFramebuffersOES"));
-        deleteFramebuffers =
-            reinterpret_cast<PFNGLDELETEFRAMEBUFFERSOESPROC>(eglGetProcAddress("glDeleteFramebuffersOES"));
-        bindFramebuffer =
-            reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(eglGetProcAddress("glBindFramebufferOES"));
-        genRenderbuffers =
-            reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(eglGetProcAddress("glGenRenderbuffersOES"));
-        deleteRenderbuffers =
-            reinterpret_cast<PFNGLDELETERENDERBUFFERSOESPROC>(eglGetProcAddress("glDeleteRenderbuffersOES"));
-        bindRenderbuffer =
-            reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(eglGetProcAddress("glBindRenderbufferOES"));
-        renderbufferStorage =
-            reinterpret_cast<PFNGLRENDERBUFFERSTORAGEOESPROC>(eglGetProcAddress("glRenderbufferStorageOES"));
-        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(
-            eglGetProcAddress("glFramebufferRenderbufferOES"));
-        checkFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSOESPROC>(
-            eglGetProcAddress("glCheckFramebufferStatusOES"));
-        return genFramebuffers && deleteFramebuffers && bindFramebuffer && genRenderbuffers &&
-               deleteRenderbuffers && bindRenderbuffer && renderbufferStorage && framebufferRenderbuffer &&
-               checkFramebufferStatus;
-    }
-};
+// Every surface shares the one surfaceless display, and terminating it would end the contexts of the
+// others: the last surface to go terminates it.
+int g_surfacesOnDisplay = 0;
 
 class HeadlessGlSurface : public GlSurface {
 public:
@@ -62,7 +31,7 @@ public:
         }
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-        eglTerminate(display_);
+        if (--g_surfacesOnDisplay == 0) eglTerminate(display_);
         eglReleaseThread();
     }
 
@@ -78,6 +47,7 @@ public:
             display_ = EGL_NO_DISPLAY;
             return fail(error, "eglInitialize failed");
         }
+        ++g_surfacesOnDisplay;
         if (!listHasWord(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
             return fail(error, "EGL_KHR_surfaceless_context is not available");
         }
@@ -129,7 +99,7 @@ public:
 private:
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLContext context_ = EGL_NO_CONTEXT;
-    FboFunctions fbo_;
+    FramebufferFunctions fbo_;
     GLuint framebuffer_ = 0;
     GLuint renderbuffer_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/NotificationCenter.h"
+#include "platform/ViewController.h"
 
 // ---- easing
 
@@ -212,13 +213,15 @@ void View::setAlpha(float alpha) {
 }
 
 void View::addSubview(std::shared_ptr<View> child) {
-    if (!child || child.get() == this) return;
-    for (const View* v = this; v; v = v->superview_) {
-        if (v == child.get()) return;  // would make a cycle
-    }
+    insertSubview(std::move(child), subviews_.size());
+}
+
+void View::insertSubview(std::shared_ptr<View> child, size_t index) {
+    if (!child || isWithin(this, child.get())) return;  // itself or an ancestor: a cycle
     child->removeFromSuperview();
     child->superview_ = this;
-    subviews_.push_back(std::move(child));
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
 }
 
 void View::removeFromSuperview() {
@@ -406,11 +409,28 @@ void Window::makeKeyAndVisible() {
     setHidden(false);
 }
 
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    std::shared_ptr<ViewController> old = std::move(root_);
+    if (old && old == controller) {
+        root_ = std::move(old);
+        return;
+    }
+    if (old && old->isViewLoaded()) {
+        old->viewWillDisappear(false);
+        old->view().removeFromSuperview();
+    }
+    root_ = std::move(controller);
+    if (!root_) return;
+    std::shared_ptr<View> view = root_->viewPointer();
+    root_->viewWillAppear(false);
+    insertSubview(view, 0);
+    root_->viewDidAppear(false);
+}
+
 void Window::forgetView(View* view) {
     if (firstResponder_ == view) {
         firstResponder_ = nullptr;
         keyboardShown_ = false;
-        composing_ = false;
     }
 }
 
@@ -443,7 +463,6 @@ bool Window::setFirstResponder(View* view) {
 
 bool Window::clearFirstResponder(View* view) {
     if (firstResponder_ != view) return false;
-    composing_ = false;
     if (keyboardShown_) {
         postKeyboard("KeyboardWillHide");  // the view is still first responder
         firstResponder_ = nullptr;
@@ -475,7 +494,7 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
         if (phase == TouchPhase::kBegan) {
             if (it != touches_.end()) continue;  // that finger is already down
             View* target = hitTest(p.location);
-            touches_.push_back({p.finger, std::make_unique<Touch>(target, p.location)});
+            touches_.push_back({p.finger, std::make_shared<Touch>(target, p.location)});
             addTo(target, touches_.back().touch.get());
             continue;
         }
@@ -508,22 +527,9 @@ void Window::sendBackspace() {
 }
 
 void Window::sendMarkedText(const std::string& text) {
-    View* fr = firstResponder_;
-    if (!fr || !fr->acceptsTextInput()) return;
-    if (text.empty() && !composing_) return;
-    fr->setMarkedText(text);
-    composing_ = !text.empty();
-    if (!composing_ && firstResponder_ == fr) fr->unmarkText();  // the composition was abandoned
+    if (firstResponder_ && firstResponder_->acceptsTextInput()) firstResponder_->setMarkedText(text);
 }
 
-void Window::sendCommittedText(const std::string& text) {
-    View* fr = firstResponder_;
-    if (!fr || !fr->acceptsTextInput()) return;
-    if (!composing_) {
-        fr->insertText(text);
-        return;
-    }
-    composing_ = false;
-    fr->setMarkedText(text);
-    if (firstResponder_ == fr) fr->unmarkText();
+void Window::sendUnmarkText() {
+    if (firstResponder_ && firstResponder_->acceptsTextInput()) firstResponder_->unmarkText();
 }

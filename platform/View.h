@@ -16,10 +16,11 @@
 #include "platform/RunLoop.h"
 
 class View;
+class ViewController;
 class Window;
 
-// One finger, the same object from its press to its release.
-class Touch {
+// One finger, the same object from its press to its release (made shared, so views may keep it).
+class Touch : public std::enable_shared_from_this<Touch> {
 public:
     Touch(View* view, Point windowLocation);
     // The view that the press hit; null once it is gone.
@@ -84,6 +85,8 @@ public:
 
     // Appends child on top of the other subviews, taking it from its old superview first.
     void addSubview(std::shared_ptr<View> child);
+    // The same at position index of the subviews (0: below all others).
+    void insertSubview(std::shared_ptr<View> child, size_t index);
     void removeFromSuperview();
     void bringSubviewToFront(View* child);
     View* superview() const { return superview_; }
@@ -206,6 +209,12 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const { return keyWindow() == this; }
 
+    // The controller whose view the window shows. Setting one puts its view in the window in place
+    // of the previous root's view (viewWillAppear before, viewDidAppear after), and releases the
+    // previous controller (viewWillDisappear first).
+    ViewController* rootViewController() const { return root_.get(); }
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+
     View* firstResponder() const { return firstResponder_; }
     // Height in points of the keyboard reported in the notifications (the desktop has none: 0).
     float keyboardHeight() const { return keyboardHeight_; }
@@ -220,14 +229,12 @@ public:
         Point location;
     };
     void sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points);
-    // Text input for the first responder when it accepts text. sendText inserts as typed (the
-    // return key sends "\n"); sendMarkedText shows a composition in progress (empty: abandoned);
-    // sendCommittedText ends a composition with its final text in place of the marked text, or
-    // inserts the text when nothing is being composed.
+    // The keyboard's calls, handed to the first responder when it accepts text: committed text (the
+    // return key sends "\n"), backspace, the text being composed, and the end of a composition.
     void sendText(const std::string& text);
     void sendBackspace();
     void sendMarkedText(const std::string& text);
-    void sendCommittedText(const std::string& text);
+    void sendUnmarkText();
 
 private:
     friend class View;
@@ -236,13 +243,13 @@ private:
     void postKeyboard(const char* name);
     void forgetView(View* view);
 
+    std::shared_ptr<ViewController> root_;
     View* firstResponder_ = nullptr;
     float keyboardHeight_ = 0;
     bool keyboardShown_ = false;
-    bool composing_ = false;
     struct ActiveTouch {
         int finger;
-        std::unique_ptr<Touch> touch;
+        std::shared_ptr<Touch> touch;
     };
     std::vector<ActiveTouch> touches_;
 };

@@ -61,6 +61,7 @@ public:
         SDL_GL_SetSwapInterval(1);
         // The drawable may differ from the requested size on scaled displays.
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
+        SDL_GetWindowSize(window_, &windowWidth_, &windowHeight_);
         return true;
     }
 
@@ -75,38 +76,106 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (keyboard_ != nullptr && keyboard_->handleEvent(event)) continue;
-            switch (event.type) {
-                case SDL_QUIT:
-                    open_ = false;
-                    break;
-                case SDL_KEYDOWN:
-                    if (event.key.keysym.sym == SDLK_ESCAPE) open_ = false;
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    if (input && event.button.button == SDL_BUTTON_LEFT) {
-                        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-                        input->pushPointerEvent(
-                            event.button.x, event.button.y,
-                            down ? GameInput::kPointerPressed : GameInput::kPointerReleased, 1);
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (input && (event.motion.state & SDL_BUTTON_LMASK)) {
-                        input->pushPointerEvent(event.motion.x, event.motion.y, GameInput::kPointerMoved, 1);
-                    }
-                    break;
-                case SDL_TEXTINPUT:
-                    if (input) input->pushTextEvent(GameInput::kText, event.text.text, 0);
-                    break;
-                default:
-                    break;
+            if (event.type == SDL_QUIT) {
+                open_ = false;
+            } else if (sink_) {
+                sendToSink(event);
+            } else {
+                sendToInput(event, input);
             }
         }
         return open_;
     }
 
+    bool hasClipboard() const override { return true; }
+    std::string clipboardText() const override {
+        if (!SDL_HasClipboardText()) return "";
+        char* text = SDL_GetClipboardText();
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+    void setClipboardText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+
 private:
+    void sendToInput(const SDL_Event& event, GameInput* input) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_ESCAPE) open_ = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (input && event.button.button == SDL_BUTTON_LEFT) {
+                    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                    input->pushPointerEvent(event.button.x, event.button.y,
+                                            down ? GameInput::kPointerPressed : GameInput::kPointerReleased, 1);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (input && (event.motion.state & SDL_BUTTON_LMASK)) {
+                    input->pushPointerEvent(event.motion.x, event.motion.y, GameInput::kPointerMoved, 1);
+                }
+                break;
+            case SDL_TEXTINPUT:
+                if (input) input->pushTextEvent(GameInput::kText, event.text.text, 0);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Mouse coordinates are window coordinates; the drawable may be larger on scaled displays.
+    int toPixelX(int x) const { return windowWidth_ > 0 ? x * width_ / windowWidth_ : x; }
+    int toPixelY(int y) const { return windowHeight_ > 0 ? y * height_ / windowHeight_ : y; }
+
+    void sendToSink(const SDL_Event& event) {
+        using Pointer = SurfaceEventSink::Pointer;
+        switch (event.type) {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button != SDL_BUTTON_LEFT) break;
+                pressed_ = event.type == SDL_MOUSEBUTTONDOWN;
+                sink_->pointerEvent(pressed_ ? Pointer::kDown : Pointer::kUp, toPixelX(event.button.x),
+                                    toPixelY(event.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                if (pressed_) sink_->pointerEvent(Pointer::kMove, toPixelX(event.motion.x), toPixelY(event.motion.y));
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                    sink_->keyPressed(SurfaceEventSink::Key::kReturn);
+                } else if (event.key.keysym.sym == SDLK_ESCAPE) {
+                    sink_->keyPressed(SurfaceEventSink::Key::kEscape);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_LEAVE:
+                        if (pressed_) {
+                            pressed_ = false;
+                            sink_->pointerEvent(Pointer::kCancel, 0, 0);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        sink_->focusChanged(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        sink_->focusChanged(true);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    bool pressed_ = false;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
     bool initialised_ = false;
     bool open_ = true;
     SDL_Window* window_ = nullptr;

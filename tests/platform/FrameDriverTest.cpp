@@ -47,6 +47,20 @@ TEST_F(PlatformSurfaceTest, HeadlessContextIsOpenGlEs11WithAFramebufferOfItsSize
     EXPECT_EQ(readFrame().rgba.size(), static_cast<size_t>(kWidth) * kHeight * 4);
 }
 
+TEST_F(PlatformSurfaceTest, AnotherHeadlessSurfaceComingAndGoingLeavesThisOneWorking) {
+    std::string error;
+    {
+        std::unique_ptr<GlSurface> other = createHeadlessGlSurface(8, 8, &error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->makeCurrent());
+    }
+    ASSERT_TRUE(surface()->makeCurrent());
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(readFrame().at(1, 1), (Rgba{0, 0, 255, 255}));
+}
+
 TEST_F(PlatformSurfaceTest, ReadPixelsReturnsRowsFromTheTop) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);

@@ -244,7 +244,7 @@ TEST(WindowResponderTest, KeyboardNotificationsBracketTheFirstResponder) {
     EXPECT_FALSE(plain->becomeFirstResponder());
 }
 
-TEST(WindowResponderTest, TextGoesToTheFirstResponderAndCompositionsEndInPlace) {
+TEST(WindowResponderTest, TextGoesToTheFirstResponderOnlyWhileItTakesText) {
     Window window({0, 0, 100, 100});
     auto field = std::make_shared<TextProbe>();
     window.addSubview(field);
@@ -252,14 +252,9 @@ TEST(WindowResponderTest, TextGoesToTheFirstResponderAndCompositionsEndInPlace) 
     ASSERT_TRUE(field->becomeFirstResponder());
     window.sendText("a");
     window.sendBackspace();
-    window.sendCommittedText("b");  // nothing composed: plain insert
-    window.sendMarkedText("n");
     window.sendMarkedText("ni");
-    window.sendCommittedText("你");
-    window.sendMarkedText("x");
-    window.sendMarkedText("");  // abandoned
-    EXPECT_EQ(field->calls, (std::vector<std::string>{"insert a", "delete", "insert b", "mark n", "mark ni", "mark 你",
-                                                      "unmark", "mark x", "mark ", "unmark"}));
+    window.sendUnmarkText();
+    EXPECT_EQ(field->calls, (std::vector<std::string>{"insert a", "delete", "mark ni", "unmark"}));
     field->removeFromSuperview();
     EXPECT_EQ(window.firstResponder(), nullptr);
 }

@@ -120,4 +120,57 @@ TEST_F(WindowSurfaceTest, CloseAndEscapeEndTheRun) {
     EXPECT_FALSE(window_->pollEvents(nullptr));
 }
 
+// Records what a windowed surface hands to the display.
+class RecordingSink : public SurfaceEventSink {
+public:
+    void pointerEvent(Pointer phase, int x, int y) override {
+        static const char* names[] = {"down", "move", "up", "cancel"};
+        trace.push_back(std::string(names[static_cast<int>(phase)]) + " " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void keyPressed(Key key) override { trace.push_back(key == Key::kReturn ? "return" : "escape"); }
+    void focusChanged(bool focused) override { trace.push_back(focused ? "focus" : "blur"); }
+    std::vector<std::string> trace;
+};
+
+TEST_F(WindowSurfaceTest, WithASinkTheMouseKeysAndFocusGoToTheDisplay) {
+    RecordingSink sink;
+    window_->setEventSink(&sink);
+    GameInput input;
+    push(button(SDL_MOUSEBUTTONDOWN, 10, 20));
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 12;
+    move.motion.y = 22;
+    push(move);
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    push(leave);
+    push(button(SDL_MOUSEBUTTONDOWN, 1, 2));
+    push(button(SDL_MOUSEBUTTONUP, 3, 4));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    push(key);
+    key.key.keysym.sym = SDLK_ESCAPE;
+    push(key);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(focus);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    push(focus);
+    EXPECT_TRUE(window_->pollEvents(&input));  // Escape closes nothing while a sink listens
+    window_->setEventSink(nullptr);
+    EXPECT_EQ(sink.trace, (std::vector<std::string>{"down 10,20", "move 12,22", "cancel 0,0", "down 1,2", "up 3,4",
+                                                    "return", "escape", "blur", "focus"}));
+    EXPECT_EQ(input.popPointerEvent().kind, 0);
+}
+
+TEST_F(WindowSurfaceTest, TheClipboardKeepsText) {
+    ASSERT_TRUE(window_->hasClipboard());
+    window_->setClipboardText("复制 this");
+    EXPECT_EQ(window_->clipboardText(), "复制 this");
+}
+
 }  // namespace
