@@ -9,6 +9,7 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/DeviceProfile.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Pasteboard.h"
 
 namespace {
@@ -57,6 +58,15 @@ std::unique_ptr<Display> Display::open(const Options& options, std::string* erro
     if (options.windowed) {
         d->surface_->setEventSink(d.get());
         setGeneralPasteboard(std::make_unique<SurfacePasteboard>(*d->surface_));
+        d->textInput_ = std::make_unique<WindowTextInput>(*d->window_);
+        d->keyboard_ = std::make_unique<KeyboardInput>(*d->textInput_);
+        d->surface_->setKeyboard(d->keyboard_.get());
+        KeyboardInput* keyboard = d->keyboard_.get();
+        NotificationCenter::defaultCenter().addObserver(d.get(), "KeyboardDidShow", nullptr,
+                                                        [keyboard](const Notification&) { keyboard->show(); });
+        // Before the first responder goes, so that a composition in progress leaves its view.
+        NotificationCenter::defaultCenter().addObserver(d.get(), "KeyboardWillHide", nullptr,
+                                                        [keyboard](const Notification&) { keyboard->hide(); });
         Application::shared().setUsesDesktopOpener(true);
     }
     return d;
@@ -69,12 +79,15 @@ Display* Display::current() {
 Display::~Display() {
     if (g_current == this) g_current = nullptr;
     stop();
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (windowed_) setGeneralPasteboard(nullptr);
     if (surface_) {
+        surface_->setKeyboard(nullptr);
         surface_->setEventSink(nullptr);
         surface_->makeCurrent();
     }
     compositor_.reset();  // its textures go while the context is current
+    keyboard_.reset();
     window_.reset();
 }
 

@@ -2,8 +2,9 @@
 // tree. Every refresh (60 a second on the main run loop once started) runs the display-link handlers
 // (the game view draws its frame into its own framebuffer), then composites the window over black
 // and presents it. A windowed display turns its window's events into the window's touches (the mouse
-// is one finger), Return and Escape for alerts, and background and foreground on focus changes, and
-// makes the desktop clipboard the general pasteboard.
+// is one finger), Return and Escape for alerts, and background and foreground on focus changes; its
+// keyboard types into the first responder while the window shows the keyboard; and it makes the
+// desktop clipboard the general pasteboard.
 //
 // Main thread only; the surface's GL context stays current on it.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "platform/Compositor.h"
 #include "platform/GlSurface.h"
+#include "platform/KeyboardInput.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 
@@ -69,9 +71,24 @@ private:
     void keyPressed(Key key) override;
     void focusChanged(bool focused) override;
 
+    // The desktop keyboard's calls, for the window's first responder.
+    class WindowTextInput : public TextInputClient {
+    public:
+        explicit WindowTextInput(Window& window) : window_(window) {}
+        void insertText(const std::string& text) override { window_.sendText(text); }
+        void deleteBackward() override { window_.sendBackspace(); }
+        void setMarkedText(const std::string& text) override { window_.sendMarkedText(text); }
+        void unmarkText() override { window_.sendUnmarkText(); }
+
+    private:
+        Window& window_;
+    };
+
     std::unique_ptr<GlSurface> surface_;
     std::unique_ptr<Compositor> compositor_;
     std::shared_ptr<Window> window_;
+    std::unique_ptr<WindowTextInput> textInput_;
+    std::unique_ptr<KeyboardInput> keyboard_;
     float scale_ = 1;
     bool windowed_ = false;
     struct Link {
