@@ -9,6 +9,10 @@
 // The power of two at least as large as pixels (at most 16384): a texture side for a picture.
 int textureSideFor(int pixels);
 
+// A new bound texture of texWidth x texHeight RGBA texels with linear filtering and clamped edges;
+// its content is undefined until written.
+uint32_t createLinearTexture(int texWidth, int texHeight);
+
 // The extension's entry points, looked up through EGL once per process.
 struct FramebufferFunctions;
 const FramebufferFunctions* framebufferFunctions();

@@ -298,12 +298,7 @@ void GameGLView::touchesEnded(const std::vector<Touch*>& touches) {
     int n = 0;
     for (Touch* t : touches) {
         if (forgetSwallowed(t)) continue;
-        if (stickTouch_.get() == t) {
-            stickTouch_.reset();
-            rePress_ = false;
-        } else {
-            rePress_ = true;
-        }
+        liftFinger(t);
         pushPointer(t, GameInput::kPointerReleased, ++n);
     }
 }
@@ -311,13 +306,16 @@ void GameGLView::touchesEnded(const std::vector<Touch*>& touches) {
 void GameGLView::touchesCancelled(const std::vector<Touch*>& touches) {
     if (isKeyboardShown_) return;
     for (Touch* t : touches) {
-        if (forgetSwallowed(t)) continue;
-        if (stickTouch_.get() == t) {
-            stickTouch_.reset();
-            rePress_ = false;
-        } else {
-            rePress_ = true;
-        }
+        if (!forgetSwallowed(t)) liftFinger(t);
+    }
+}
+
+void GameGLView::liftFinger(const Touch* t) {
+    if (stickTouch_.get() == t) {
+        stickTouch_.reset();
+        rePress_ = false;
+    } else {
+        rePress_ = true;
     }
 }
 

@@ -138,6 +138,8 @@ private:
     void lowMemoryNotification();
     void onKeyboardNotification(const std::string& name, const Notification& n);
     void pushPointer(Touch* touch, int kind, int pointerId);
+    // The stick bookkeeping of a release or cancel.
+    void liftFinger(const Touch* touch);
     bool isSwallowed(const Touch* touch) const;
     // True when the touch was swallowed; it is forgotten.
     bool forgetSwallowed(const Touch* touch);

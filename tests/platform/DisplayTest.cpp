@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ManualLoop.h"
 #include "platform/Display.h"
 #include "platform/NotificationCenter.h"
 #include "video/GlFixture.h"
@@ -93,7 +94,7 @@ protected:
         if (surface()) surface()->makeCurrent();
         GlTest::TearDown();
     }
-    void runTo(double seconds) { loop.runFor(LoopTime(loopSeconds(seconds)) - loop.now()); }
+    void runTo(double seconds) { runLoopTo(loop, seconds); }
 
     ManualLoopClock clock;
     RunLoop loop{clock};

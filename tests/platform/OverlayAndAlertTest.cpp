@@ -2,7 +2,7 @@
 // window presenters.
 #include <gtest/gtest.h>
 
-#include "ManualLoop.h"
+#include "platform/ManualLoop.h"
 #include "platform/Alert.h"
 #include "platform/Compositor.h"
 #include "platform/Image.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ManualLoop.h"
+#include "platform/ManualLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/View.h"
 

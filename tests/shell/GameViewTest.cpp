@@ -15,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/Compositor.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ManualLoop.h"
 #include "platform/SystemLog.h"
 #include "res/ResWriters.h"
 #include "shell/GameGLView.h"
@@ -96,14 +97,7 @@ protected:
         setDeviceProfile(DeviceProfile{});
         GlTest::TearDown();
     }
-    void runTo(double seconds) {
-        const LoopTime target = LoopTime(loopSeconds(seconds));
-        if (target > loop.now()) {
-            loop.runFor(target - loop.now());
-        } else {
-            loop.runPending();
-        }
-    }
+    void runTo(double seconds) { runLoopTo(loop, seconds); }
     // The queued pointer events as "kind x,y id".
     std::vector<std::string> drain() {
         std::vector<std::string> out;

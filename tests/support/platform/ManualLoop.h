@@ -6,17 +6,19 @@
 
 #include "platform/RunLoop.h"
 
+// Runs the loop until its clock shows seconds (one turn when it already does).
+inline void runLoopTo(RunLoop& loop, double seconds) {
+    const LoopTime target = LoopTime(loopSeconds(seconds));
+    if (target > loop.now()) {
+        loop.runFor(target - loop.now());
+    } else {
+        loop.runPending();
+    }
+}
+
 class ManualMainLoopTest : public ::testing::Test {
 protected:
-    // Runs the loop until the clock shows seconds (one turn when it already does).
-    void runTo(double seconds) {
-        const LoopTime target = LoopTime(loopSeconds(seconds));
-        if (target > loop.now()) {
-            loop.runFor(target - loop.now());
-        } else {
-            loop.runPending();
-        }
-    }
+    void runTo(double seconds) { runLoopTo(loop, seconds); }
     double nowSeconds() const { return std::chrono::duration<double>(loop.now()).count(); }
 
     ManualLoopClock clock;
