@@ -288,7 +288,9 @@ int preCall(lua_State* L, TValue* func, int nresults) {
     L->ci->savedpc = L->savedpc;
     if (!cl->isC) {
         Proto* p = static_cast<LClosure*>(cl)->p;
-        checkStack(L, p->maxstacksize);
+        // a vararg call first pushes the missing fixed parameters, then the frame starts above them
+        int missing = p->is_vararg ? p->numparams - static_cast<int>(L->top - func - 1) : 0;
+        checkStack(L, p->maxstacksize + (missing > 0 ? missing : 0));
         func = restorestack(L, funcr);
         TValue* base;
         if (!p->is_vararg) {

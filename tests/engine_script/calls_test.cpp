@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine_script/lauxlib.h"
+#include "engine_script/lualib.h"
 #include "engine_script/state.h"
 #include "vm_fixture.h"
 
@@ -302,6 +304,41 @@ TEST_P(CallsTest, ForeignCppExceptionsBecomeErrors) {
     EXPECT_EQ(run("exhausts()"), "not enough memory");
     EXPECT_EQ(L->nCcalls, 0);
     EXPECT_EQ(eval("2 * 21"), "42");
+}
+
+// A vararg function called with fewer arguments than its fixed parameters first pushes the
+// missing ones and then moves them above the arguments: the stack needs room for both. Under
+// AddressSanitizer a short check writes past the stack's end; depths vary where the top lands.
+TEST_P(CallsTest, VarargCallsMakeRoomForTheMissingParameters) {
+    luaL_openlibs(L);
+    for (int fixed : {1, 30, 150}) {
+        std::string params, last = "p" + std::to_string(fixed);
+        for (int i = 1; i <= fixed; i++) params += "p" + std::to_string(i) + ", ";
+        std::string code = "local function f(" + params +
+                           "...) return select('#', ...) .. ',' .. tostring(p1) .. ',' .. tostring(" + last +
+                           ") end\n"
+                           "local function dive(n, how, ...)\n"
+                           "  if n > 0 then local a, b, c = n, n, n return (dive(n - 1, how, ...)) end\n"
+                           "  if how == 'call' then return f(...) end\n"
+                           "  if how == 'pcall' then return select(2, pcall(f, ...)) end\n"
+                           "  return select(2, coroutine.resume(coroutine.create(f), ...))\n"
+                           "end\n"
+                           "return dive(...)";
+        for (const char* how : {"call", "pcall", "resume"})
+            for (int depth : {0, 1, 5, 20, 60})
+                for (int args : {0, 2}) {
+                    ASSERT_EQ(loadText(L, code), 0) << showValue(L, -1);
+                    lua_pushinteger(L, depth);
+                    lua_pushstring(L, how);
+                    for (int i = 1; i <= args; i++) lua_pushfstring(L, "x%d", i);
+                    ASSERT_EQ(lua_pcall(L, 2 + args, 1, 0), 0) << showValue(L, -1);
+                    std::string expected = std::to_string(args > fixed ? args - fixed : 0) + "," +
+                                           (args >= 1 ? "x1" : "nil") + "," +
+                                           (args >= fixed ? "x" + std::to_string(fixed) : "nil");
+                    EXPECT_EQ(showValue(L, -1), expected) << fixed << " fixed, " << how << " at depth " << depth;
+                    lua_pop(L, 1);
+                }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gc, CallsTest, testing::Values(GcMode::Normal, GcMode::Stress), gcModeName);
