@@ -116,6 +116,12 @@ LUA_API lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf) {
     return old;
 }
 
+LUA_API lua_ExceptionText lua_setexceptiontext(lua_State* L, lua_ExceptionText f) {
+    lua_ExceptionText old = G(L)->exceptionText;
+    G(L)->exceptionText = f;
+    return old;
+}
+
 LUA_API lua_State* lua_newthread(lua_State* L) {
     checkGC(L);
     lua_State* L1 = newThread(L);

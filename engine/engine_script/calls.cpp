@@ -7,8 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <new>
+#include <typeinfo>
 
 #include "engine_script/chunk.h"
 #include "engine_script/closure.h"
@@ -193,6 +196,34 @@ void pushMessageOrMemoryError(lua_State* L, const char* msg) {
     }
 }
 
+
+// Message for the C++ exception being handled (called inside a catch block): the host's text for
+// the types it knows, the text of a standard exception, else the name of the thrown type.
+void describeForeignException(GlobalState* g, char* out, size_t size) {
+    if (g->exceptionText != nullptr) {
+        try {
+            if (g->exceptionText(out, size) != 0 && out[0] != '\0') {
+                out[size - 1] = '\0';
+                return;
+            }
+        } catch (...) {  // a host function that throws names nothing
+        }
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        snprintf(out, size, "C++ exception: %s", e.what());
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        const char* name = type != nullptr ? type->name() : "?";
+        int status = -1;
+        char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+        snprintf(out, size, "C++ exception of type '%s'", status == 0 && readable != nullptr ? readable : name);
+        free(readable);
+    }
+    out[size - 1] = '\0';
+}
+
 }  // namespace
 
 int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
@@ -214,9 +245,9 @@ int protectedRun(lua_State* L, ProtectedFn f, void* ud) {
         }
     } catch (const std::bad_alloc&) {
         lj.status = LUA_ERRMEM;
-    } catch (const std::exception& e) {
+    } catch (...) {
         // a C function let a C++ exception escape: it becomes a run-time error
-        snprintf(foreign, sizeof foreign, "C++ exception: %s", e.what());
+        describeForeignException(G(L), foreign, sizeof foreign);
         lj.status = LUA_ERRRUN;
     }
     G(L)->protectedRuns--;

@@ -67,6 +67,13 @@ LUA_API void lua_close(lua_State* L);
 LUA_API lua_State* lua_newthread(lua_State* L);
 LUA_API lua_CFunction lua_atpanic(lua_State* L, lua_CFunction panicf);
 
+// A C++ exception that reaches a protected call becomes a run-time error whose message says what
+// was thrown. The host may name the exception types it knows: the function is called inside the
+// catch block (so it may rethrow to look at the exception), writes the message into buff (size
+// bytes) and returns nonzero, or returns 0 for a type it does not know. Returns the old function.
+typedef int (*lua_ExceptionText)(char* buff, size_t size);
+LUA_API lua_ExceptionText lua_setexceptiontext(lua_State* L, lua_ExceptionText f);
+
 // Basic stack manipulation.
 LUA_API int lua_gettop(lua_State* L);
 LUA_API void lua_settop(lua_State* L, int idx);

@@ -167,6 +167,7 @@ LUA_API lua_State* lua_newstate(lua_Alloc f, void* ud) {
     g->strt.hash = nullptr;
     setnilvalue(registry(L));
     g->panic = nullptr;
+    g->exceptionText = nullptr;
     g->gcstate = GCSpause;
     g->rootgc = L;
     g->strings = nullptr;

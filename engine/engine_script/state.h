@@ -53,6 +53,7 @@ struct GlobalState {
     int gcpause;
     int gcstepmul;
     lua_CFunction panic;
+    lua_ExceptionText exceptionText;  // names foreign C++ exceptions, or null
     TValue l_registry;
     lua_State* mainthread;
     UpVal uvhead;           // head of the list of all open upvalues
