@@ -864,7 +864,7 @@ void forBody(LexState* ls, int base, int line, int nvars, bool isnum) {
     leaveBlock(fs);
     patchToHere(fs, prep);
     int endfor = isnum ? codeAsBx(fs, OP_FORLOOP, base, NO_JUMP) : codeABC(fs, OP_TFORLOOP, base, 0, nvars);
-    fixLine(fs, line);  // the loop instruction takes the line of 'for'
+    fixLine(fs, line);  // the line of 'for', or of the list whose generator the loop calls
     patchList(fs, isnum ? endfor : codeJump(fs), prep + 1);
 }
 
@@ -889,7 +889,7 @@ void forNum(LexState* ls, TString* varname, int line) {
     forBody(ls, base, line, 1, true);
 }
 
-void forList(LexState* ls, TString* indexname, int line) {
+void forList(LexState* ls, TString* indexname) {
     // forlist -> NAME {,NAME} IN explist1 forbody
     FuncState* fs = ls->fs;
     ExpDesc e;
@@ -901,6 +901,7 @@ void forList(LexState* ls, TString* indexname, int line) {
     newLocalVar(ls, indexname, nvars++);
     while (testNext(ls, ',')) newLocalVar(ls, strCheckName(ls), nvars++);
     checkNext(ls, TK_IN);
+    int line = ls->linenumber;  // the call of the generator takes the line where the list starts
     adjustAssign(ls, 3, expList1(ls, &e), &e);
     checkStackSize(fs, 3);  // room for the call of the generator
     forBody(ls, base, line, nvars - 3, false);
@@ -919,7 +920,7 @@ void forStat(LexState* ls, int line) {
             break;
         case ',':
         case TK_IN:
-            forList(ls, varname, line);
+            forList(ls, varname);
             break;
         default:
             syntaxError(ls, "'=' or 'in' expected");

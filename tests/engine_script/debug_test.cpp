@@ -56,6 +56,23 @@ TEST_P(DebugTest, LineHookReportsEachNewLineAndLoops) {
     lua_settop(L, 0);
 }
 
+// The call of a generic for's generator belongs to the line of the list after "in", for errors
+// and for line hooks alike.
+TEST_P(DebugTest, GenericForCallTakesTheLineOfItsList) {
+    EXPECT_EQ(run("\n\n for k,v in \n 3 \n do \n x = k \n end"), "test:4: attempt to call a number value");
+    ASSERT_EQ(loadText(L, "local function it(s, c) if c < 2 then return c + 1 end end\n"
+                          "for k in\n"
+                          "  it, nil, 0\n"
+                          "do\n"
+                          "  local x = k\n"
+                          "end"),
+              0);
+    lua_sethook(L, recordHook, LUA_MASKLINE, 0);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+    lua_sethook(L, nullptr, 0, 0);
+    EXPECT_EQ(joined(), "line 1,line 3,line 4,line 3,line 1,line 5,line 3,line 1,line 5,line 3,line 1,line 6");
+}
+
 TEST_P(DebugTest, CallReturnAndTailReturnHooks) {
     ASSERT_EQ(loadText(L, "local function g() return 1 end local function f() return g() end return f()"), 0);
     lua_sethook(L, recordHook, LUA_MASKCALL | LUA_MASKRET, 0);
