@@ -358,6 +358,8 @@ namespace {
 struct FileReader {
     int extraline;
     FILE* f;
+    size_t nprefix;  // bytes read ahead that turned out not to be a byte-order mark
+    char prefix[3];
     char buff[LUAL_BUFFERSIZE];
 };
 
@@ -368,9 +370,31 @@ const char* readFile(lua_State*, void* ud, size_t* size) {
         *size = 1;
         return "\n";
     }
+    if (lf->nprefix > 0) {
+        *size = lf->nprefix;
+        lf->nprefix = 0;
+        return lf->prefix;
+    }
     if (feof(lf->f)) return nullptr;
     *size = fread(lf->buff, 1, sizeof(lf->buff), lf->f);
     return *size > 0 ? lf->buff : nullptr;
+}
+
+// After a first byte 0xEF: skips the rest of a UTF-8 byte-order mark and returns the byte after
+// it. Bytes that turn out not to be a mark are kept as the start of the text, and the byte that
+// follows them (or EOF) is returned.
+int skipByteOrderMark(FileReader* lf) {
+    static const unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+    lf->prefix[0] = static_cast<char>(kMark[0]);
+    size_t n = 1;
+    int c;
+    while (n < sizeof kMark && (c = getc(lf->f)) != EOF) {
+        lf->prefix[n++] = static_cast<char>(c);
+        if (c != kMark[n - 1]) break;
+    }
+    bool mark = n == sizeof kMark && static_cast<unsigned char>(lf->prefix[2]) == kMark[2];
+    lf->nprefix = mark ? 0 : n;
+    return getc(lf->f);
 }
 
 int fileError(lua_State* L, const char* what, int fnameindex) {
@@ -408,14 +432,16 @@ LUALIB_API int luaL_loadfile(lua_State* L, const char* filename) {
         lf.f = fopen(filename, "r");
         if (lf.f == nullptr) return fileError(L, "open", fnameindex);
     }
+    lf.nprefix = 0;
     int c = getc(lf.f);
-    if (c == '#') {  // a first line such as #!/usr/bin/env is skipped, its line break kept
+    if (c == 0xEF) c = skipByteOrderMark(&lf);
+    if (c == '#' && lf.nprefix == 0) {  // a first line such as #!/usr/bin/env is skipped, its line break kept
         lf.extraline = 1;
         while ((c = getc(lf.f)) != EOF && c != '\n') {
         }
         if (c == '\n') c = getc(lf.f);
     }
-    if (c == '\033' && filename) {  // precompiled: reopen in binary mode
+    if (c == '\033' && filename && lf.nprefix == 0) {  // precompiled: reopen in binary mode
         lf.f = freopen(filename, "rb", lf.f);
         if (lf.f == nullptr) return fileError(L, "reopen", fnameindex);
         while ((c = getc(lf.f)) != EOF && c != '\033') {

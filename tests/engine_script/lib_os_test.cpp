@@ -88,10 +88,17 @@ TEST_F(OsLibTest, FilesAndEnvironment) {
     EXPECT_EQ(eval("os.remove(DIR .. '/b')"), "nil," + dir + "/b: No such file or directory,2");
     std::filesystem::remove_all(dir);
 
-    // tmpname creates the file, so the name cannot be taken by someone else before it is used
-    EXPECT_EQ(run("local n = os.tmpname() assert(type(n) == 'string' and n ~= os.tmpname()) "
-                  "local f = assert(io.open(n)) f:close() assert(os.remove(n))"),
-              "");
+    // tmpname creates the file, so the name cannot be taken by someone else before it is used;
+    // the test removes both files whatever happens
+    std::string names = eval("os.tmpname(), os.tmpname()");
+    std::string first = names.substr(0, names.find(',')), second = names.substr(names.find(',') + 1);
+    EXPECT_NE(first, second);
+    for (const std::string& n : {first, second}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(n)) << n;
+        EXPECT_EQ(eval("os.remove('" + n + "')"), "true");
+        std::filesystem::remove(n);
+        EXPECT_FALSE(std::filesystem::exists(n)) << n;
+    }
 
     setenv("OS_LIB_TEST_VAR", "value", 1);
     EXPECT_EQ(eval("os.getenv('OS_LIB_TEST_VAR'), os.getenv('OS_LIB_TEST_SURELY_UNSET')"), "value,nil");
