@@ -210,7 +210,7 @@ void readNumeral(LexState* ls, SemInfo* seminfo) {
     while (isAlnum(ls->current)) saveAndNext(ls);
     save(ls, '\0');
     // The decimal point is always '.', whatever the locale says.
-    if (!str2number(ls->buff->buffer, &seminfo->r)) lexError(ls, "malformed number", TK_NUMBER);
+    if (!str2numberC(ls->buff->buffer, &seminfo->r)) lexError(ls, "malformed number", TK_NUMBER);
 }
 
 // single, or the two-character token when an equals sign follows.

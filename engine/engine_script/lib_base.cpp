@@ -333,7 +333,8 @@ int luaB_tostring(lua_State* L) {
     if (luaL_callmeta(L, 1, "__tostring")) return 1;
     switch (lua_type(L, 1)) {
         case LUA_TNUMBER:
-            lua_pushstring(L, lua_tostring(L, 1));
+            (void)lua_tostring(L, 1);  // the argument becomes the string
+            lua_pushvalue(L, 1);
             break;
         case LUA_TSTRING:
             lua_pushvalue(L, 1);

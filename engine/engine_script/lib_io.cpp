@@ -7,6 +7,7 @@
 #include "engine_script/aux_lib.h"
 #include "engine_script/lauxlib.h"
 #include "engine_script/lualib.h"
+#include "engine_script/number_text.h"
 
 namespace {
 
@@ -328,7 +329,9 @@ int writeValues(lua_State* L, FILE* f, int arg) {
     bool status = true;
     for (; nargs--; arg++) {
         if (lua_type(L, arg) == LUA_TNUMBER) {
-            status = status && fprintf(f, LUA_NUMBER_FMT, lua_tonumber(L, arg)) > 0;
+            char buff[LUAI_MAXNUMBER2STR];
+            auto l = static_cast<size_t>(script::number2str(buff, lua_tonumber(L, arg)));
+            status = status && fwrite(buff, 1, l, f) == l;
         } else {
             size_t l;
             const char* s = luaL_checklstring(L, arg, &l);

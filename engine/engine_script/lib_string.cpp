@@ -10,6 +10,7 @@
 #include "engine_script/aux_lib.h"
 #include "engine_script/lauxlib.h"
 #include "engine_script/lualib.h"
+#include "engine_script/number_text.h"
 
 namespace {
 
@@ -692,7 +693,8 @@ unsigned long toUnsignedLong(lua_Number d) {
 }
 
 // Writes a floating-point conversion (form as scanFormat made it) without the C formatter, which is
-// slow for doubles; the digits are those printf gives. Returns false for forms it leaves to printf.
+// slow for doubles; the text is the one printf gives, decimal point of the locale included. Returns
+// false for forms it leaves to printf.
 bool formatFloat(char* out, size_t cap, const char* form, double v) {
     const char* p = form + 1;
     bool left = false, zero = false, plus = false, space = false;
@@ -741,9 +743,10 @@ bool formatFloat(char* out, size_t cap, const char* form, double v) {
         memcpy(body, "nan", 3);
         blen = 3;
     } else {
-        auto res = std::to_chars(body, body + sizeof(body), std::fabs(v), fmt, precision);
+        auto res = std::to_chars(body, body + sizeof(body) - 1, std::fabs(v), fmt, precision);
         if (res.ec != std::errc()) return false;
-        blen = static_cast<size_t>(res.ptr - body);
+        *res.ptr = '\0';
+        blen = script::localizeDecimalPoint(body, static_cast<size_t>(res.ptr - body), sizeof(body));
     }
     if (isupper(uchar(letter)))
         for (size_t i = 0; i < blen; i++) body[i] = static_cast<char>(toupper(uchar(body[i])));

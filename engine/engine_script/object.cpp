@@ -63,20 +63,6 @@ bool rawEqualObj(const TValue* t1, const TValue* t2) {
     }
 }
 
-bool str2number(const char* s, lua_Number* result) {
-    char* endptr;
-    *result = strtod(s, &endptr);
-    if (endptr == s) return false;
-    if (*endptr == 'x' || *endptr == 'X') *result = static_cast<lua_Number>(strtoul(s, &endptr, 16));
-    if (*endptr == '\0') return true;
-    while (isspace(static_cast<unsigned char>(*endptr))) endptr++;
-    return *endptr == '\0';
-}
-
-int number2str(char* buff, lua_Number n) {
-    return snprintf(buff, LUAI_MAXNUMBER2STR, LUA_NUMBER_FMT, n);
-}
-
 lua_Integer number2integer(lua_Number n) {
     if (n != n) return 0;
     constexpr lua_Number lo = static_cast<lua_Number>(PTRDIFF_MIN);

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "engine_script/lua.h"
+#include "engine_script/number_text.h"
 
 namespace script {
 

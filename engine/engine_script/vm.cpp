@@ -167,8 +167,8 @@ const TValue* toNumber(const TValue* obj, TValue* n) {
 bool toString(lua_State* L, TValue* obj) {
     if (!ttisnumber(obj)) return false;
     char s[LUAI_MAXNUMBER2STR];
-    number2str(s, nvalue(obj));
-    setsvalue(obj, newString(L, s));
+    int l = number2str(s, nvalue(obj));
+    setsvalue(obj, newLString(L, s, static_cast<size_t>(l)));
     return true;
 }
 
@@ -248,31 +248,86 @@ bool equalVal(lua_State* L, const TValue* t1, const TValue* t2) {
     return !l_isfalse(L->top);
 }
 
+namespace {
+
+// Texts of the number operands of one concatenation round, written without interning them.
+struct NumberTexts {
+    static constexpr int kMax = 8;  // further numbers are converted to strings in place
+    char text[kMax][LUAI_MAXNUMBER2STR];
+    int len[kMax];
+    int count = 0;
+};
+
+// Length of operand o as text; a number's text goes to nt (or o becomes a string). False when o
+// is neither a string nor a number.
+bool operandLength(lua_State* L, TValue* o, NumberTexts* nt, size_t* l) {
+    if (ttisstring(o)) {
+        *l = rawtsvalue(o)->len;
+        return true;
+    }
+    if (!ttisnumber(o)) return false;
+    if (nt->count < NumberTexts::kMax) {
+        int i = nt->count++;
+        nt->len[i] = number2str(nt->text[i], nvalue(o));
+        *l = static_cast<size_t>(nt->len[i]);
+        return true;
+    }
+    (void)toString(L, o);
+    *l = rawtsvalue(o)->len;
+    return true;
+}
+
+// Copies the n operands below top into out, lowest first. Numbers still unconverted take their
+// texts from nt, which were made from the top down.
+void copyOperands(TValue* top, int n, NumberTexts* nt, char* out) {
+    int k = nt->count;
+    for (int i = n; i > 0; i--) {
+        const TValue* o = top - i;
+        if (ttisstring(o)) {
+            size_t l = rawtsvalue(o)->len;
+            memcpy(out, svalue(o), l);
+            out += l;
+        } else {
+            k--;
+            memcpy(out, nt->text[k], static_cast<size_t>(nt->len[k]));
+            out += nt->len[k];
+        }
+    }
+}
+
+// Results up to this length are put together on the C stack and then interned, so that a result
+// that already exists costs no allocation.
+constexpr size_t kShortConcat = 120;
+
+}  // namespace
+
 void concat(lua_State* L, int total, int last) {
     do {
         TValue* top = L->base + last + 1;
         int n = 2;  // operands joined in this round
-        if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !tostringInPlace(L, top - 1)) {
+        if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !(ttisstring(top - 1) || ttisnumber(top - 1))) {
             if (!callBinTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) concatError(L, top - 2, top - 1);
-        } else if (rawtsvalue(top - 1)->len == 0) {  // second operand empty
+        } else if (ttisstring(top - 1) && rawtsvalue(top - 1)->len == 0) {  // second operand empty
             (void)tostringInPlace(L, top - 2);
         } else {
-            // gather as many string operands as possible
-            size_t tl = rawtsvalue(top - 1)->len;
-            for (n = 1; n < total && tostringInPlace(L, top - n - 1); n++) {
-                size_t l = rawtsvalue(top - n - 1)->len;
+            // gather as many string or number operands as possible
+            NumberTexts nt;
+            size_t tl = 0;
+            for (n = 0; n < total; n++) {
+                size_t l;
+                if (!operandLength(L, top - n - 1, &nt, &l)) break;
                 if (l >= kMaxSizeT - tl) runError(L, "string length overflow");
                 tl += l;
             }
-            StringBuilder sb;
-            char* buffer = sb.open(L, tl);  // the result's own block: one copy of the bytes
-            tl = 0;
-            for (int i = n; i > 0; i--) {
-                size_t l = rawtsvalue(top - i)->len;
-                memcpy(buffer + tl, svalue(top - i), l);
-                tl += l;
+            if (tl <= kShortConcat) {
+                char buffer[kShortConcat];
+                copyOperands(top, n, &nt, buffer);
+                setsvalue(top - n, newLString(L, buffer, tl));
+            } else {
+                StringBuilder sb;
+                copyOperands(top, n, &nt, sb.open(L, tl));  // the result's own block: one copy
+                setsvalue(top - n, sb.finish());
             }
-            setsvalue(top - n, sb.finish());
         }
         total -= n - 1;
         last -= n - 1;

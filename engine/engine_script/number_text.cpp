@@ -1,0 +1,131 @@
+// Number text without the C formatter: the number reader and writer of the interpreter, and the
+// locale's decimal point for texts that the float conversions of the string library make.
+#include "engine_script/number_text.h"
+
+#include <ctype.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <charconv>
+#include <cstdint>
+
+namespace script {
+
+namespace {
+
+// Decimal integers of up to 15 digits, with optional blanks around them and an optional sign:
+// exact in a double, so they need no strtod. False for every other text.
+bool plainInteger(const char* s, lua_Number* result) {
+    while (isspace(static_cast<unsigned char>(*s))) s++;
+    bool neg = *s == '-';
+    if (*s == '-' || *s == '+') s++;
+    const char* digits = s;
+    uint64_t v = 0;
+    while (*s >= '0' && *s <= '9' && s - digits < 15) v = v * 10 + static_cast<unsigned>(*s++ - '0');
+    if (s == digits) return false;
+    while (isspace(static_cast<unsigned char>(*s))) s++;
+    if (*s != '\0') return false;
+    *result = neg ? -static_cast<lua_Number>(v) : static_cast<lua_Number>(v);
+    return true;
+}
+
+// The "C" locale, for numerals that read the same in every locale.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+bool readNumber(const char* s, lua_Number* result, bool anyLocale) {
+    if (plainInteger(s, result)) return true;
+    char* endptr;
+    locale_t c = anyLocale ? cLocale() : nullptr;
+    *result = c != nullptr ? strtod_l(s, &endptr, c) : strtod(s, &endptr);
+    if (endptr == s) return false;
+    if (*endptr == 'x' || *endptr == 'X') *result = static_cast<lua_Number>(strtoul(s, &endptr, 16));
+    if (*endptr == '\0') return true;
+    while (isspace(static_cast<unsigned char>(*endptr))) endptr++;
+    return *endptr == '\0';
+}
+
+}  // namespace
+
+bool str2number(const char* s, lua_Number* result) {
+    return readNumber(s, result, false);
+}
+
+bool str2numberC(const char* s, lua_Number* result) {
+    return readNumber(s, result, true);
+}
+
+namespace {
+
+// Digits of v (below 10^16) at the end of the 16-byte field that ends at end; returns the first.
+char* writeDigits(char* end, uint64_t v) {
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* p = end;
+    while (v >= 100) {
+        unsigned d = static_cast<unsigned>(v % 100) * 2;
+        v /= 100;
+        *--p = kPairs[d + 1];
+        *--p = kPairs[d];
+    }
+    if (v >= 10) {
+        unsigned d = static_cast<unsigned>(v) * 2;
+        *--p = kPairs[d + 1];
+        *--p = kPairs[d];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    return p;
+}
+
+}  // namespace
+
+size_t localizeDecimalPoint(char* buff, size_t len, size_t cap) {
+    const char* dp = nl_langinfo(RADIXCHAR);
+    if (dp[0] == '.' && dp[1] == '\0') return len;
+    char* dot = static_cast<char*>(memchr(buff, '.', len));
+    if (dot == nullptr) return len;
+    size_t dpl = strlen(dp);
+    if (len - 1 + dpl + 1 > cap) return len;  // no room: keep the "."
+    memmove(dot + dpl, dot + 1, static_cast<size_t>(buff + len - dot - 1) + 1);
+    memcpy(dot, dp, dpl);
+    return len - 1 + dpl;
+}
+
+int number2str(char* buff, lua_Number n) {
+    // integral values of at most 14 digits: %.14g writes them as plain integers
+    if (n > -1e14 && n < 1e14) {
+        auto i = static_cast<int64_t>(n);
+        if (static_cast<lua_Number>(i) == n && !(i == 0 && signbit(n))) {
+            char digits[16];
+            char* first = writeDigits(digits + sizeof digits, static_cast<uint64_t>(i < 0 ? -i : i));
+            char* o = buff;
+            if (i < 0) *o++ = '-';
+            size_t l = static_cast<size_t>(digits + sizeof digits - first);
+            memcpy(o, first, l);
+            o[l] = '\0';
+            return static_cast<int>(o + l - buff);
+        }
+    }
+    if (!isfinite(n)) {
+        const char* text = isnan(n) ? "nan" : "inf";
+        int l = 0;
+        if (signbit(n)) buff[l++] = '-';
+        memcpy(buff + l, text, 4);
+        return l + 3;
+    }
+    // the same digits as "%.14g", without the C formatter's slow multiple-precision path
+    auto res = std::to_chars(buff, buff + LUAI_MAXNUMBER2STR - 1, n, std::chars_format::general, 14);
+    *res.ptr = '\0';
+    return static_cast<int>(
+        localizeDecimalPoint(buff, static_cast<size_t>(res.ptr - buff), LUAI_MAXNUMBER2STR));
+}
+
+}  // namespace script
