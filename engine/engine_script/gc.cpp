@@ -341,10 +341,9 @@ void freestring(lua_State* L, TString* s) {
 }
 
 // Sweeps up to count strings in creation order, which mostly follows their addresses; a dead
-// string also leaves its bucket.
+// string also leaves the string table.
 void sweepstrings(lua_State* L, lu_mem count) {
     GlobalState* g = G(L);
-    StringTable* tb = &g->strt;
     int deadmask = otherwhite(g);
     TString** p = g->sweepstr;
     TString* curr;
@@ -354,10 +353,8 @@ void sweepstrings(lua_State* L, lu_mem count) {
             p = &curr->older;
         } else {
             *p = curr->older;
-            GCObject** q = &tb->hash[curr->hash & static_cast<lu_int32>(tb->size - 1)];
-            while (*q != curr) q = &(*q)->next;
-            *q = curr->next;
-            freestring(L, curr);
+            removeString(g, curr);
+            freeBlock(L, curr, sizestring(curr));
         }
     }
     g->sweepstr = p;
@@ -546,7 +543,8 @@ void freeAllObjects(lua_State* L) {
         freestring(L, ts);
     }
     g->sweepstr = &g->strings;
-    for (int i = 0; i < g->strt.size; i++) g->strt.hash[i] = nullptr;
+    if (g->strt.ctrl != nullptr) memset(g->strt.ctrl, 0, static_cast<size_t>(g->strt.size));
+    g->strt.nremoved = 0;
 }
 
 void gcStep(lua_State* L) {

@@ -73,8 +73,8 @@ constexpr int FIXEDBIT = 5;
 constexpr int SFIXEDBIT = 6;
 constexpr lu_byte WHITEBITS = (1 << WHITE0BIT) | (1 << WHITE1BIT);
 
-// Interned string; the bytes and a terminating zero follow the record. A string is in two lists:
-// its bucket of the string table (through next) and the list of all strings (through older).
+// Interned string; the bytes and a terminating zero follow the record. A string has a slot in the
+// string table and is in the list of all strings (through older).
 struct TString : GCObject {
     lu_byte reserved;  // 1..21 for reserved words, else 0
     lu_int32 hash;

@@ -104,7 +104,7 @@ void closeState(lua_State* L) {
     GlobalState* g = G(L);
     if (L->stack != nullptr) closeUpvals(L, L->stack);
     freeAllObjects(L);
-    freeVector(L, g->strt.hash, static_cast<size_t>(g->strt.size));
+    if (g->strt.strings != nullptr) freeBlock(L, g->strt.strings, stringTableBytes(g->strt.size));
     freeBuffer(L, &g->buff);
     freeStack(L, L);
     lua_Alloc f = g->frealloc;
@@ -164,7 +164,9 @@ LUA_API lua_State* lua_newstate(lua_Alloc f, void* ud) {
     g->GCthreshold = 0;  // no collection while the state is set up
     g->strt.size = 0;
     g->strt.nuse = 0;
-    g->strt.hash = nullptr;
+    g->strt.strings = nullptr;
+    g->strt.ctrl = nullptr;
+    g->strt.nremoved = 0;
     setnilvalue(registry(L));
     g->panic = nullptr;
     g->exceptionText = nullptr;

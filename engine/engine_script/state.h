@@ -24,10 +24,16 @@ struct CallInfo {
     int tailcalls;  // lost tail calls
 };
 
+// The string table: open addressing with linear probing over two arrays in one block, the strings
+// and a control byte per slot (empty, removed, or in use with 7 bits of the string's hash). A probe
+// reads the small control bytes and reaches into a string only when its 7 bits match, so that
+// making a new string touches no other string. Used and removed slots stay below 3/4 of the size.
 struct StringTable {
-    GCObject** hash = nullptr;
-    lu_int32 nuse = 0;
-    int size = 0;
+    TString** strings = nullptr;
+    lu_byte* ctrl = nullptr;  // right after strings, in the same block
+    lu_int32 nuse = 0;        // strings in the table
+    lu_int32 nremoved = 0;    // slots marked removed
+    int size = 0;             // a power of two
 };
 
 // Collector phases.

@@ -1,6 +1,8 @@
 // The string table and userdata creation.
 #include "engine_script/stringtable.h"
 
+#include <string.h>
+
 #include "engine_script/gc.h"
 #include "engine_script/memory.h"
 #include "engine_script/state.h"
@@ -19,28 +21,51 @@ lu_int32 stringHash(const char* str, size_t l) {
 
 namespace {
 
-// Rehashes into newsize buckets; with mayFail a failed allocation keeps the old table.
+constexpr lu_byte kEmpty = 0;
+constexpr lu_byte kRemoved = 1;
+
+// Control byte of a slot in use: the top 7 bits of the hash (the slot index takes the low bits).
+inline lu_byte tagOf(lu_int32 h) {
+    return static_cast<lu_byte>(0x80 | (h >> 25));
+}
+
+inline lu_int32 slotMask(const StringTable* tb) {
+    return static_cast<lu_int32>(tb->size - 1);
+}
+
+// At most this many slots are used or removed.
+inline lu_int32 slotLimit(int size) {
+    return static_cast<lu_int32>(size) / 4 * 3;
+}
+
+// First empty slot from the home of hash h.
+inline lu_int32 firstEmpty(const StringTable* tb, lu_int32 h) {
+    lu_int32 mask = slotMask(tb);
+    lu_int32 i = h & mask;
+    while (tb->ctrl[i] != kEmpty) i = (i + 1) & mask;
+    return i;
+}
+
+// Moves every string into newsize slots, dropping the removed marks; with mayFail a failed
+// allocation keeps the old table.
 void rehash(lua_State* L, int newsize, bool mayFail) {
-    GlobalState* g = G(L);
-    size_t bytes = static_cast<size_t>(newsize) * sizeof(GCObject*);
-    GCObject** newhash;
-    if (mayFail) {
-        newhash = static_cast<GCObject**>(tryReallocBlock(L, nullptr, 0, bytes));
-        if (newhash == nullptr) return;
-    } else {
-        newhash = newVector<GCObject*>(L, static_cast<size_t>(newsize));
-    }
-    StringTable* tb = &g->strt;
-    for (int i = 0; i < newsize; i++) newhash[i] = nullptr;
-    // walk the strings in creation order (close to address order), not bucket by bucket
-    for (TString* ts = g->strings; ts != nullptr; ts = ts->older) {
-        int h1 = static_cast<int>(ts->hash & static_cast<lu_int32>(newsize - 1));
-        ts->next = newhash[h1];
-        newhash[h1] = ts;
-    }
-    freeVector(L, tb->hash, static_cast<size_t>(tb->size));
+    StringTable* tb = &G(L)->strt;
+    size_t bytes = stringTableBytes(newsize);
+    void* block = mayFail ? tryReallocBlock(L, nullptr, 0, bytes) : reallocBlock(L, nullptr, 0, bytes);
+    if (block == nullptr) return;
+    StringTable old = *tb;
+    tb->strings = static_cast<TString**>(block);
+    tb->ctrl = reinterpret_cast<lu_byte*>(tb->strings + newsize);
     tb->size = newsize;
-    tb->hash = newhash;
+    tb->nremoved = 0;
+    memset(tb->ctrl, kEmpty, static_cast<size_t>(newsize));
+    // the strings in creation order, which mostly follows their addresses, rather than slot by slot
+    for (TString* ts = G(L)->strings; ts != nullptr; ts = ts->older) {
+        lu_int32 j = firstEmpty(tb, ts->hash);
+        tb->strings[j] = ts;
+        tb->ctrl[j] = tagOf(ts->hash);
+    }
+    if (old.strings != nullptr) freeBlock(L, old.strings, stringTableBytes(old.size));
 }
 
 TString* allocBlock(lua_State* L, size_t l) {
@@ -48,56 +73,109 @@ TString* allocBlock(lua_State* L, size_t l) {
     return static_cast<TString*>(reallocBlock(L, nullptr, 0, sizeof(TString) + l + 1));
 }
 
-// Fills the header of ts (bytes already in place) and links it into its bucket.
-TString* linkLStr(lua_State* L, TString* ts, size_t l, lu_int32 h) {
+// Free slot for one more string of hash h, given the slot that the failed lookup found. A removed
+// slot is taken again; an empty one only while the limit allows, otherwise the table is rebuilt
+// first: doubled when a quarter of the slots are in use, so that a rebuild that only drops the
+// removed marks leaves room for at least half the size of new strings. A failed rebuild changes
+// nothing.
+lu_int32 reserveSlot(lua_State* L, lu_int32 h, lu_int32 slot) {
+    StringTable* tb = &G(L)->strt;
+    if (tb->ctrl[slot] == kRemoved || tb->nuse + tb->nremoved + 1 <= slotLimit(tb->size)) return slot;
+    bool grow = tb->nuse + 1 > static_cast<lu_int32>(tb->size) / 4;
+    if (grow && tb->size > kMaxInt / 2) tooBig(L);
+    rehash(L, grow ? tb->size * 2 : tb->size, false);
+    return firstEmpty(tb, h);
+}
+
+// Fills the header of ts (bytes already in place) and puts it into the free slot found for it.
+TString* linkLStr(lua_State* L, TString* ts, size_t l, lu_int32 h, lu_int32 slot) {
     GlobalState* g = G(L);
     ts->len = l;
     ts->hash = h;
     ts->marked = luaC_white(g);
     ts->tt = LUA_TSTRING;
     ts->reserved = 0;
+    ts->next = nullptr;
     ts->data()[l] = '\0';
     StringTable* tb = &g->strt;
-    int bucket = static_cast<int>(h & static_cast<lu_int32>(tb->size - 1));
-    ts->next = tb->hash[bucket];
-    tb->hash[bucket] = ts;
+    if (tb->ctrl[slot] == kRemoved) tb->nremoved--;
+    tb->strings[slot] = ts;
+    tb->ctrl[slot] = tagOf(h);
     ts->older = g->strings;
     g->strings = ts;
     tb->nuse++;
-    if (tb->nuse > static_cast<lu_int32>(tb->size) && tb->size <= kMaxInt / 2) rehash(L, tb->size * 2, false);
     return ts;
 }
 
-// The interned string equal to (str, l), or null.
-TString* findLStr(GlobalState* g, const char* str, size_t l, lu_int32 h) {
-    for (GCObject* o = g->strt.hash[h & static_cast<lu_int32>(g->strt.size - 1)]; o != nullptr; o = o->next) {
-        auto* ts = static_cast<TString*>(o);
-        if (ts->len == l && ts->hash == h && memcmp(str, ts->data(), l) == 0) {
-            if (isdead(g, o))  // dead but not yet collected: bring it back
-                changewhite(o);
-            return ts;
+// The interned string equal to (str, l), or null with *slot the free slot where it goes (the
+// first removed slot on the way, else the empty slot that ends the probe).
+TString* findLStr(GlobalState* g, const char* str, size_t l, lu_int32 h, lu_int32* slot) {
+    StringTable* tb = &g->strt;
+    lu_int32 mask = slotMask(tb);
+    lu_byte tag = tagOf(h);
+    lu_int32 removed = ~0u;
+    for (lu_int32 i = h & mask;; i = (i + 1) & mask) {
+        lu_byte c = tb->ctrl[i];
+        if (c == tag) {
+            TString* ts = tb->strings[i];
+            if (ts->hash == h && ts->len == l && memcmp(str, ts->data(), l) == 0) {
+                if (isdead(g, ts))  // dead but not yet collected: bring it back
+                    changewhite(ts);
+                return ts;
+            }
+        } else if (c == kEmpty) {
+            *slot = removed != ~0u ? removed : i;
+            return nullptr;
+        } else if (c == kRemoved && removed == ~0u) {
+            removed = i;
         }
     }
-    return nullptr;
 }
 
 }  // namespace
+
+size_t stringTableBytes(int size) {
+    return static_cast<size_t>(size) * (sizeof(TString*) + sizeof(lu_byte));
+}
 
 void resizeStringTable(lua_State* L, int newsize) {
     rehash(L, newsize, false);
 }
 
 void shrinkStringTable(lua_State* L, int newsize) {
+    if (G(L)->strt.nuse > slotLimit(newsize) / 2) return;  // it would be too full
     rehash(L, newsize, true);
+}
+
+void removeString(GlobalState* g, TString* ts) {
+    StringTable* tb = &g->strt;
+    lu_int32 mask = slotMask(tb);
+    lu_byte tag = tagOf(ts->hash);
+    lu_int32 i = ts->hash & mask;
+    while (tb->ctrl[i] != tag || tb->strings[i] != ts) i = (i + 1) & mask;
+    tb->nuse--;
+    if (tb->ctrl[(i + 1) & mask] != kEmpty) {  // probes pass this slot: mark it removed
+        tb->ctrl[i] = kRemoved;
+        tb->nremoved++;
+        return;
+    }
+    // the end of a run: this slot and the removed ones before it become empty again
+    tb->ctrl[i] = kEmpty;
+    for (i = (i - 1) & mask; tb->ctrl[i] == kRemoved; i = (i - 1) & mask) {
+        tb->ctrl[i] = kEmpty;
+        tb->nremoved--;
+    }
 }
 
 TString* newLString(lua_State* L, const char* str, size_t l) {
     if (l == 0) str = "";  // callers may pass a null pointer with length 0
     lu_int32 h = stringHash(str, l);
-    if (TString* ts = findLStr(G(L), str, l, h)) return ts;
+    lu_int32 slot;
+    if (TString* ts = findLStr(G(L), str, l, h, &slot)) return ts;
+    slot = reserveSlot(L, h, slot);
     TString* ts = allocBlock(L, l);
     memcpy(ts->data(), str, l);
-    return linkLStr(L, ts, l, h);
+    return linkLStr(L, ts, l, h, slot);
 }
 
 char* StringBuilder::open(lua_State* L, size_t l) {
@@ -108,14 +186,13 @@ char* StringBuilder::open(lua_State* L, size_t l) {
 }
 
 TString* StringBuilder::finish() {
+    lu_int32 h = stringHash(ts_->data(), len_);
+    lu_int32 slot;
+    if (TString* old = findLStr(G(L_), ts_->data(), len_, h, &slot)) return old;  // the destructor frees ts_
+    slot = reserveSlot(L_, h, slot);
     TString* ts = ts_;
     ts_ = nullptr;
-    lu_int32 h = stringHash(ts->data(), len_);
-    if (TString* old = findLStr(G(L_), ts->data(), len_, h)) {
-        freeBlock(L_, ts, sizeof(TString) + len_ + 1);
-        return old;
-    }
-    return linkLStr(L_, ts, len_, h);
+    return linkLStr(L_, ts, len_, h, slot);
 }
 
 StringBuilder::~StringBuilder() {

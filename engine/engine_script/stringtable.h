@@ -32,7 +32,7 @@ TString* newLString(lua_State* L, const char* s, size_t l);
 inline TString* newString(lua_State* L, const char* s) {
     return newLString(L, s, strlen(s));
 }
-// Rehashes the string table into newsize buckets (a power of two).
+// Moves the string table into newsize slots (a power of two, with room for the strings).
 void resizeStringTable(lua_State* L, int newsize);
 // New userdata of size bytes with environment e.
 Udata* newUdata(lua_State* L, size_t size, Table* e);
@@ -45,4 +45,8 @@ void fixString(TString* s);
 namespace script {
 // Halves the table for the collector; a failed allocation keeps the current table.
 void shrinkStringTable(lua_State* L, int newsize);
+// Takes a string that the collector frees out of the table.
+void removeString(GlobalState* g, TString* ts);
+// Bytes of the block of a string table of size slots.
+size_t stringTableBytes(int size);
 }  // namespace script

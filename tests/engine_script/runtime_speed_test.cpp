@@ -1,6 +1,6 @@
 // Strings built in place by concatenation and the string sweep in creation order: results stay
 // interned, a dead string made again before its sweep comes back, the table may grow while the
-// collector sweeps it, and the bucket chains and the creation list always hold the same strings.
+// collector sweeps it, and the table's slots and the creation list always hold the same strings.
 // The length operator's guess from its last result gives the border the binary search gives.
 #include <random>
 #include <string>
@@ -18,24 +18,30 @@ namespace {
 
 class StringSweepTest : public VmTest {
 protected:
-    // Checks that every string of the creation list is in its own bucket and that the buckets
-    // hold nothing else; returns the number of strings.
+    // Checks that every string of the creation list is reached by probing from its home slot
+    // (no empty slot on the way) and carries its hash's control byte, that the slots in use hold
+    // nothing else, and that used and removed slots stay within the limit; returns the number
+    // of strings.
     lu_int32 checkedStringCount() {
-        GlobalState* g = G(L);
+        const StringTable& tb = G(L)->strt;
+        auto mask = static_cast<lu_int32>(tb.size - 1);
         lu_int32 listed = 0;
-        for (TString* ts = g->strings; ts != nullptr; ts = ts->older) {
+        for (TString* ts = G(L)->strings; ts != nullptr; ts = ts->older) {
             listed++;
-            bool found = false;
-            for (GCObject* o = g->strt.hash[ts->hash & static_cast<lu_int32>(g->strt.size - 1)]; o;
-                 o = o->next)
-                found = found || o == ts;
-            EXPECT_TRUE(found) << "string '" << ts->data() << "' missing from its bucket";
+            lu_int32 i = ts->hash & mask;
+            while (tb.ctrl[i] != 0 && !(tb.ctrl[i] >= 0x80 && tb.strings[i] == ts)) i = (i + 1) & mask;
+            EXPECT_NE(tb.ctrl[i], 0) << "string '" << ts->data() << "' not reached from its slot";
+            EXPECT_EQ(tb.ctrl[i], 0x80 | (ts->hash >> 25));
         }
-        lu_int32 chained = 0;
-        for (int i = 0; i < g->strt.size; i++)
-            for (GCObject* o = g->strt.hash[i]; o; o = o->next) chained++;
-        EXPECT_EQ(listed, chained);
-        EXPECT_EQ(listed, g->strt.nuse);
+        lu_int32 used = 0, removed = 0;
+        for (int i = 0; i < tb.size; i++) {
+            used += tb.ctrl[i] >= 0x80;
+            removed += tb.ctrl[i] == 1;
+        }
+        EXPECT_EQ(listed, used);
+        EXPECT_EQ(listed, tb.nuse);
+        EXPECT_EQ(removed, tb.nremoved);
+        EXPECT_LE(4 * (used + removed), 3 * static_cast<lu_int32>(tb.size));
         return listed;
     }
 

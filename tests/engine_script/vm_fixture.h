@@ -17,6 +17,7 @@
 
 #include "engine_script/lua.h"
 #include "engine_script/state.h"
+#include "engine_script/stringtable.h"
 
 struct CountingAllocator {
     size_t bytes = 0;   // bytes currently allocated
@@ -57,7 +58,7 @@ struct FailureTrackingAllocator : CountingAllocator {
         void* r = CountingAllocator::alloc(ud, p, osize, nsize);
         if (a->failed && !failedBefore && a->L != nullptr && p == nullptr) {
             int half = script::G(a->L)->strt.size / 2;
-            a->absorbedShrink = nsize == static_cast<size_t>(half) * sizeof(script::GCObject*);
+            a->absorbedShrink = nsize == script::stringTableBytes(half);
         }
         return r;
     }
