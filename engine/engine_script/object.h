@@ -165,10 +165,12 @@ constexpr size_t sizeLClosure(int n) {
     return sizeof(LClosure) + sizeof(UpVal*) * (n > 0 ? n - 1 : 0);
 }
 
-// Key of a table node: a value plus the next node of its collision chain.
+// Key of a table node: a value plus the next node of its collision chain. A string key's hash is
+// kept beside it (in what would be padding), so that placing keys again never reaches into them.
 struct TKey {
     Value value;
     int tt;
+    lu_int32 hash;  // string keys only
     Node* next;
 };
 
@@ -186,7 +188,8 @@ struct Table : GCObject {
     Node* lastfree;  // nodes below it may be free
     GCObject* gclist;
     int sizearray;
-    unsigned int lenhint;  // last border found in the array part (a guess for the next one)
+    unsigned int lenhint;   // last border found in the array part (a guess for the next one)
+    unsigned int nexthint;  // node of the last key that next gave (where the following call starts)
 };
 
 // --- Value access -------------------------------------------------------------------------
@@ -320,10 +323,6 @@ int fb2int(int x);
 int ceilLog2(unsigned int x);
 // Raw equality of two values.
 bool rawEqualObj(const TValue* t1, const TValue* t2);
-// Number reader: whole string, hexadecimal through base 16, trailing white space allowed.
-bool str2number(const char* s, lua_Number* result);
-// Number writer: "%.14g"; buff holds LUAI_MAXNUMBER2STR bytes. Returns the length.
-int number2str(char* buff, lua_Number n);
 // Double to integer without undefined behaviour: NaN gives 0, out-of-range values saturate.
 lua_Integer number2integer(lua_Number n);
 int number2int(lua_Number n);

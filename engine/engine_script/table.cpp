@@ -20,7 +20,7 @@ constexpr int MAXBITS = 26;
 constexpr int MAXASIZE = 1 << MAXBITS;
 
 // The shared empty node part; never written.
-Node dummynode_ = {{{nullptr}, LUA_TNIL}, {{nullptr}, LUA_TNIL, nullptr}};
+Node dummynode_ = {{{nullptr}, LUA_TNIL}, {{nullptr}, LUA_TNIL, 0, nullptr}};
 Node* const dummynode = &dummynode_;
 
 inline Node*& gnext(Node* n) {
@@ -67,14 +67,17 @@ int findindex(lua_State* L, Table* t, const TValue* key) {
     if (ttisnil(key)) return -1;
     int i = arrayindex(key);
     if (0 < i && i <= t->sizearray) return i - 1;
+    // a dead key still names the object that it was
+    auto holdsKey = [key](Node* n) {
+        return rawEqualObj(key2tval(n), key) ||
+               (gkey(n)->tt == LUA_TDEADKEY && iscollectable(key) && gkey(n)->value.gc == gcvalue(key));
+    };
+    // a traversal asks for the key that the last call gave: no need to reach into the key
+    if (t->nexthint < static_cast<unsigned>(sizenode(t)) && holdsKey(gnode(t, static_cast<int>(t->nexthint))))
+        return static_cast<int>(t->nexthint) + t->sizearray;
     Node* n = mainPosition(t, key);
     do {
-        // a dead key still names the object that it was
-        if (rawEqualObj(key2tval(n), key) ||
-            (gkey(n)->tt == LUA_TDEADKEY && iscollectable(key) && gkey(n)->value.gc == gcvalue(key))) {
-            i = static_cast<int>(n - gnode(t, 0));
-            return i + t->sizearray;
-        }
+        if (holdsKey(n)) return static_cast<int>(n - gnode(t, 0)) + t->sizearray;
         n = gnext(n);
     } while (n);
     runError(L, "invalid key to 'next'");
@@ -169,6 +172,8 @@ struct NodeGuard {
     }
 };
 
+void reinsert(lua_State* L, Table* t, Node* old);
+
 void resize(lua_State* L, Table* t, int nasize, int nhsize) {
     if (nasize < 0 || nasize > MAXASIZE) runError(L, "table overflow");
     int oldasize = t->sizearray;
@@ -198,7 +203,7 @@ void resize(lua_State* L, Table* t, int nasize, int nhsize) {
     // re-insert the old nodes, from the last down
     for (int i = (1 << oldlsize) - 1; i >= 0; i--) {
         Node* old = nold + i;
-        if (!ttisnil(gval(old))) setobj(tableSet(L, t, key2tval(old)), gval(old));
+        if (!ttisnil(gval(old))) reinsert(L, t, old);
     }
     if (nold != dummynode) freeVector(L, nold, static_cast<size_t>(1) << oldlsize);
 }
@@ -222,15 +227,21 @@ Node* getfreepos(Table* t) {
     return nullptr;
 }
 
-TValue* newkey(lua_State* L, Table* t, const TValue* key) {
-    Node* mp = mainPosition(t, key);
+// Main position of the key that node n holds; a string key's hash comes from the node.
+Node* keyMainPosition(const Table* t, const Node* n) {
+    if (n->i_key.tt == LUA_TSTRING) return hashpow2(t, n->i_key.hash);
+    return mainPosition(t, key2tval(n));
+}
+
+// Puts absent key (main position mp) into the node part and returns its value slot.
+TValue* newkeyAt(lua_State* L, Table* t, const TValue* key, Node* mp, lu_int32 khash) {
     if (!ttisnil(gval(mp)) || mp == dummynode) {
         Node* n = getfreepos(t);
         if (n == nullptr) {
             rehash(L, t, key);
             return tableSet(L, t, key);
         }
-        Node* othern = mainPosition(t, key2tval(mp));
+        Node* othern = keyMainPosition(t, mp);
         if (othern != mp) {
             // the occupant is out of its main position: move it to the free node
             while (gnext(othern) != mp) othern = gnext(othern);
@@ -247,8 +258,23 @@ TValue* newkey(lua_State* L, Table* t, const TValue* key) {
     }
     gkey(mp)->value = key->value;
     gkey(mp)->tt = key->tt;
+    gkey(mp)->hash = khash;
     barriert(L, t, key);
     return gval(mp);
+}
+
+TValue* newkey(lua_State* L, Table* t, const TValue* key) {
+    lu_int32 khash = ttisstring(key) ? rawtsvalue(key)->hash : 0;
+    return newkeyAt(L, t, key, mainPosition(t, key), khash);
+}
+
+// Puts the key and value of a node of the old node part into t, which does not hold the key.
+void reinsert(lua_State* L, Table* t, Node* old) {
+    if (old->i_key.tt == LUA_TSTRING) {  // never in the array part; the hash is in the node
+        setobj(newkeyAt(L, t, key2tval(old), hashpow2(t, old->i_key.hash), old->i_key.hash), gval(old));
+        return;
+    }
+    setobj(tableSet(L, t, key2tval(old)), gval(old));
 }
 
 }  // namespace
@@ -280,6 +306,7 @@ Table* newTable(lua_State* L, int narray, int nhash) {
     t->array = nullptr;
     t->sizearray = 0;
     t->lenhint = 0;
+    t->nexthint = 0;
     t->lsizenode = 0;
     t->node = dummynode;
     t->lastfree = dummynode;
@@ -377,6 +404,7 @@ int tableNext(lua_State* L, Table* t, TValue* key) {
         if (!ttisnil(gval(n))) {
             setobj(key, key2tval(n));
             setobj(key + 1, gval(n));
+            t->nexthint = static_cast<unsigned>(i);
             return 1;
         }
     }
