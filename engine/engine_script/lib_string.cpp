@@ -185,9 +185,10 @@ const char* classEnd(MatchState* ms, const char* p) {
     return p;
 }
 
+// Class letters are ASCII: the letter's case gives the complement, whatever the locale.
 bool matchClass(int c, int cl) {
     bool res;
-    switch (tolower(cl)) {
+    switch (cl | 0x20) {
         case 'a':
             res = isalpha(c);
             break;
@@ -195,7 +196,7 @@ bool matchClass(int c, int cl) {
             res = iscntrl(c);
             break;
         case 'd':
-            res = isdigit(c);
+            res = static_cast<unsigned>(c - '0') < 10u;  // the decimal digits in every locale
             break;
         case 'l':
             res = islower(c);
@@ -221,7 +222,7 @@ bool matchClass(int c, int cl) {
         default:
             return cl == c;
     }
-    return isupper(cl) ? !res : res;
+    return (cl & 0x20) == 0 ? !res : res;
 }
 
 // p points at '[', ec at the closing ']'.
@@ -445,6 +446,16 @@ void pushOneCapture(MatchState* ms, int i, const char* s, const char* e) {
         lua_pushlstring(ms->L, ms->capture[i].init, static_cast<size_t>(l));
 }
 
+// Adds capture i to b: a string capture's bytes go in directly, without making a string.
+void addCapture(MatchState* ms, luaL_Buffer* b, int i, const char* s, const char* e) {
+    if (i < ms->level && ms->capture[i].len >= 0) {
+        luaL_addlstring(b, ms->capture[i].init, static_cast<size_t>(ms->capture[i].len));
+        return;
+    }
+    pushOneCapture(ms, i, s, e);  // the whole match, a position, or an error
+    luaL_addvalue(b);
+}
+
 int pushCaptures(MatchState* ms, const char* s, const char* e) {
     int nlevels = (ms->level == 0 && s) ? 1 : ms->level;
     luaL_checkstack(ms->L, nlevels, "too many captures");
@@ -551,8 +562,7 @@ void addReplacementString(MatchState* ms, luaL_Buffer* b, const char* s, const c
         } else if (news[i] == '0') {
             luaL_addlstring(b, s, static_cast<size_t>(e - s));
         } else {
-            pushOneCapture(ms, news[i] - '1', s, e);
-            luaL_addvalue(b);
+            addCapture(ms, b, news[i] - '1', s, e);
         }
     }
 }
