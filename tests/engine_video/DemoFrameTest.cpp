@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 using testproc::ProcessResult;
 using testproc::runProcess;
 
-// Under the address sanitizer the GL driver is kept loaded so that what it keeps until exit stays
-// reachable, and the desktop bus library that SDL loads is suppressed.
-std::vector<std::string> childEnvironment() {
-    std::vector<std::string> env;
-#ifdef DEMO_GL_DRIVER_PRELOAD
-    env.push_back(std::string("LD_PRELOAD=") + DEMO_GL_DRIVER_PRELOAD);
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                  "verify_asan_link_order=0");
-    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + DEMO_LSAN_SUPPRESSIONS);
-#endif
-    return env;
-}
-
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -63,7 +49,7 @@ protected:
     // Runs the demo headless and decodes its picture.
     void headlessPicture(Picture& picture) {
         const std::string out = (dir_ / "headless.png").string();
-        const ProcessResult r = runProcess({DEMO_FRAME_PROGRAM, "--out", out}, childEnvironment());
+        const ProcessResult r = runProcess({DEMO_FRAME_PROGRAM, "--out", out}, testproc::glChildEnvironment());
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("frame written to " + out), std::string::npos) << r.output;
         ASSERT_TRUE(readPng(out, picture));
@@ -101,10 +87,10 @@ TEST_F(DemoFrameTest, HeadlessRunWritesTheFrameAndSaysWhere) {
     for (size_t i = 3; i < p.rgba.size(); i += 4) translucent += p.rgba[i] != 255;
     EXPECT_EQ(translucent, 0);
 
-    const ProcessResult bad = runProcess({DEMO_FRAME_PROGRAM, "--frames", "x"}, childEnvironment());
+    const ProcessResult bad = runProcess({DEMO_FRAME_PROGRAM, "--frames", "x"}, testproc::glChildEnvironment());
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("usage: demo-frame"), std::string::npos);
-    const ProcessResult help = runProcess({DEMO_FRAME_PROGRAM, "--help"}, childEnvironment());
+    const ProcessResult help = runProcess({DEMO_FRAME_PROGRAM, "--help"}, testproc::glChildEnvironment());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("usage: demo-frame"), std::string::npos);
 }
@@ -125,7 +111,7 @@ TEST_F(DemoFrameTest, WindowWithoutADisplayFailsUnlessOffscreenIsAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> env = childEnvironment();
+        std::vector<std::string> env = testproc::glChildEnvironment();
         env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY="});
         env.insert(env.end(), c.env.begin(), c.env.end());
         const ProcessResult r = runProcess({DEMO_FRAME_PROGRAM, "--window", "--frames", "3"}, env);
@@ -142,7 +128,7 @@ TEST_F(DemoFrameTest, WindowShowsTheSameFrame) {
     const std::string out = (dir_ / "window.png").string();
     const ProcessResult r =
         runProcess({"xvfb-run", "-a", DEMO_FRAME_PROGRAM, "--window", "--frames", "10", "--out", out},
-                   childEnvironment());
+                   testproc::glChildEnvironment());
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("10 frames shown"), std::string::npos) << r.output;
     Picture window;

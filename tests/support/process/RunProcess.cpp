@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -73,6 +74,18 @@ ProcessResult runProcess(const std::vector<std::string>& args, const std::vector
 ProcessResult runProcessStdout(const std::vector<std::string>& args,
                                const std::vector<std::string>& extraEnv) {
     return run(args, extraEnv, false);
+}
+
+std::vector<std::string> glChildEnvironment() {
+    std::vector<std::string> env;
+#ifdef GL_DRIVER_PRELOAD
+    env.push_back(std::string("LD_PRELOAD=") + GL_DRIVER_PRELOAD);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
+    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + GL_LSAN_SUPPRESSIONS);
+#endif
+    return env;
 }
 
 }  // namespace testproc

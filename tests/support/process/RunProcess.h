@@ -19,4 +19,9 @@ ProcessResult runProcess(const std::vector<std::string>& args, const std::vector
 ProcessResult runProcessStdout(const std::vector<std::string>& args,
                                const std::vector<std::string>& extraEnv = {});
 
+// The environment entries a child program that loads the GL driver needs in the AddressSanitizer build:
+// the driver preloaded, so that what it keeps until exit stays reachable, the sanitizer's link-order check
+// off, and what the driver and SDL's desktop bus library keep suppressed. None in other builds.
+std::vector<std::string> glChildEnvironment();
+
 }  // namespace testproc
