@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/widgets/container.h"
 #include "support/gui/probe_listener.h"
 #include "support/gui/probe_widget.h"
 
@@ -40,6 +41,31 @@ TEST(WidgetListenersTest, EveryListenerOfTheEventGetsItOnceWhileTheListChanges) 
         for (size_t i = 0; i < count; ++i) EXPECT_EQ(probes[i]->entries().size(), 1u) << count << " / " << i;
         w.setWidth(20);
         for (size_t i = 0; i < count; ++i) EXPECT_EQ(probes[i]->entries().size(), 1u) << count << " / " << i;
+    }
+}
+
+// A child whose logic deletes the children after it: the walk over the container's children skips them,
+// with few children or more than fit the snapshot without the heap.
+TEST(WidgetListenersTest, ChildrenDeletedDuringTheLogicWalkAreSkipped) {
+    for (size_t count : {4u, 16u, 17u, 40u}) {
+        Container box;
+        std::vector<std::unique_ptr<ProbeWidget>> others;
+        struct Deleter : ProbeWidget {
+            std::vector<std::unique_ptr<ProbeWidget>>* victims = nullptr;
+            void logic() override {
+                ProbeWidget::logic();
+                victims->clear();
+            }
+        } first;
+        first.victims = &others;
+        box.add(&first);
+        for (size_t i = 1; i < count; ++i) {
+            others.push_back(std::make_unique<ProbeWidget>("p" + std::to_string(i)));
+            box.add(others.back().get());
+        }
+        box.logic();  // ASan: no call on a deleted child
+        EXPECT_EQ(first.logicCount, 1) << count;
+        EXPECT_EQ(box.getChildren().size(), 1u) << count;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "gui/exception.h"
 #include "gui/focushandler.h"
 #include "gui/graphics.h"
+#include "snapshot.h"
 
 namespace gui {
 
@@ -87,7 +88,7 @@ void BasicContainer::clear(bool deleteOwned) {
 
 void BasicContainer::drawChildren(Graphics* graphics) {
     graphics->pushClipArea(getChildrenArea());
-    const std::vector<Widget*> children(children_.begin(), children_.end());
+    const PointerSnapshot<Widget, 16> children(children_);
     const WidgetLiveCheck exists;
     for (Widget* child : children) {
         if (!exists(child) || !child->isVisible()) continue;
@@ -106,7 +107,7 @@ void BasicContainer::drawChildren(Graphics* graphics) {
 
 void BasicContainer::logicChildren() {
     // Over a copy: a child's logic may add, remove or delete children.
-    const std::vector<Widget*> children(children_.begin(), children_.end());
+    const PointerSnapshot<Widget, 16> children(children_);
     const WidgetLiveCheck exists;
     for (Widget* child : children) {
         if (!exists(child)) continue;

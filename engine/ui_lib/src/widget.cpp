@@ -11,6 +11,7 @@
 #include "gui/focushandler.h"
 #include "gui/font.h"
 #include "pointerqueue.h"
+#include "snapshot.h"
 
 namespace gui {
 
@@ -37,28 +38,6 @@ DefaultFont& fallbackFont() {
     static DefaultFont font;
     return font;
 }
-
-// A copy of a listener list to walk while listeners come and go; up to eight entries need no heap, so
-// events sent every frame allocate nothing.
-template <typename T>
-class ListenerSnapshot {
-public:
-    explicit ListenerSnapshot(const std::list<T*>& list) : size_(list.size()) {
-        if (size_ > kInline) {
-            heap_.assign(list.begin(), list.end());
-        } else {
-            std::copy(list.begin(), list.end(), inline_);
-        }
-    }
-    T* const* begin() const { return size_ > kInline ? heap_.data() : inline_; }
-    T* const* end() const { return begin() + size_; }
-
-private:
-    static constexpr size_t kInline = 8;
-    T* inline_[kInline];
-    std::vector<T*> heap_;
-    size_t size_;
-};
 
 template <typename T>
 void addUnique(std::list<T*>& list, T* listener) {
@@ -93,7 +72,7 @@ Widget::~Widget() {
     queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
 
     const Event event(this);
-    const ListenerSnapshot<DeathListener> listeners(deathListeners_);
+    const PointerSnapshot<DeathListener> listeners(deathListeners_);
     for (DeathListener* listener : listeners) listener->death(event);
 
     std::vector<WidgetImage> layers;
@@ -520,7 +499,7 @@ void Widget::handleRelease(const MouseEvent& event) {
 void Widget::distributeActionEvent() {
     if (!clickable_) return;
     const ActionEvent event(this, actionEventId_);
-    const ListenerSnapshot<ActionListener> listeners(actionListeners_);
+    const PointerSnapshot<ActionListener> listeners(actionListeners_);
     for (ActionListener* listener : listeners) {
         listener->action(event);
         if (!widgetExists(this)) return;
@@ -552,7 +531,7 @@ void Widget::distributeTouchEvent(const MouseEvent& event, int kind, bool pointe
         default:
             break;
     }
-    const ListenerSnapshot<MouseEventListener> listeners(mouseEventListeners_);
+    const PointerSnapshot<MouseEventListener> listeners(mouseEventListeners_);
     for (MouseEventListener* listener : listeners) {
         listener->mouseEvent(copy, this);
         if (!widgetExists(this)) return;
@@ -561,7 +540,7 @@ void Widget::distributeTouchEvent(const MouseEvent& event, int kind, bool pointe
 
 void Widget::distributeWidgetEvent(void (WidgetListener::*operation)(const WidgetEvent&), int kind) {
     const WidgetEvent event(this, kind);
-    const ListenerSnapshot<WidgetListener> listeners(widgetListeners_);
+    const PointerSnapshot<WidgetListener> listeners(widgetListeners_);
     for (WidgetListener* listener : listeners) {
         (listener->*operation)(event);
         if (!widgetExists(this)) return;
@@ -570,7 +549,7 @@ void Widget::distributeWidgetEvent(void (WidgetListener::*operation)(const Widge
 
 void Widget::distributeAnimationEvent(int kind) {
     const WidgetEvent event(this, kind);
-    const ListenerSnapshot<WidgetListener> listeners(widgetListeners_);
+    const PointerSnapshot<WidgetListener> listeners(widgetListeners_);
     for (WidgetListener* listener : listeners) {
         listener->animationEvent(event, kind);
         if (!widgetExists(this)) return;
@@ -583,7 +562,7 @@ void Widget::distributeTextChangedEvent() {
 
 void Widget::distributeScrollLimitEvent(int kind) {
     const WidgetEvent event(this, kind);
-    const ListenerSnapshot<WidgetListener> listeners(widgetListeners_);
+    const PointerSnapshot<WidgetListener> listeners(widgetListeners_);
     for (WidgetListener* listener : listeners) {
         listener->scrollLimit(event, kind);
         if (!widgetExists(this)) return;

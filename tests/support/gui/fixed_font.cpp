@@ -13,7 +13,8 @@ int FixedFont::getWidth(const std::string& text) const {
 }
 
 void FixedFont::drawString(Graphics* graphics, const std::string& text, int x, int y, int unused) {
-    if (auto* recording = dynamic_cast<RecordingGraphics*>(graphics))
+    auto* recording = dynamic_cast<RecordingGraphics*>(graphics);
+    if (recording != nullptr && recording->recording)
         recording->record("text " + text + " at " + std::to_string(x) + "," + std::to_string(y));
 }
 
