@@ -293,6 +293,15 @@ TEST_F(ListBoxTest, OnlyTheRowsInTheClipAreaAreDrawn) {
     // Rows 40 and 41 to 46 reach the 100-pixel view; two more follow.
     EXPECT_EQ(drawn.size(), 9u);
     EXPECT_EQ(drawn.back(), "text row48 at 1,768");
+
+    // Selecting a row brings it into view: below the view it becomes the last row shown, above it the
+    // first.
+    list.setSelected(90);
+    area.logic();
+    EXPECT_EQ(area.getVerticalScrollAmount(), 91 * 16 - 100);
+    list.setSelected(3);
+    area.logic();
+    EXPECT_EQ(area.getVerticalScrollAmount(), 3 * 16);
     top.remove(&area);
     area.setContent(nullptr, false);
     top.add(&list);
