@@ -23,7 +23,12 @@ std::vector<std::string> systemResolveHost(const std::string& host) {
 }
 
 HostLookup::HostLookup(RunLoop& loop, HostResolverFunction resolver)
-    : loop_(loop), alive_(std::make_shared<bool>(true)), resolver_(std::move(resolver)) {
+    : loop_(&loop), alive_(std::make_shared<bool>(true)), resolver_(std::move(resolver)) {
+    worker_ = std::thread([this] { work(); });
+}
+
+HostLookup::HostLookup(HostResolverFunction resolver)
+    : loop_(nullptr), alive_(std::make_shared<bool>(true)), resolver_(std::move(resolver)) {
     worker_ = std::thread([this] { work(); });
 }
 
@@ -39,7 +44,7 @@ HostLookup::~HostLookup() {
 }
 
 HostLookup& HostLookup::shared() {
-    static auto* lookup = new HostLookup(RunLoop::main());
+    static auto* lookup = new HostLookup();
     return *lookup;
 }
 
@@ -66,7 +71,8 @@ void HostLookup::work() {
         HostResolverFunction resolver = resolver_;
         lock.unlock();
         std::vector<std::string> addresses = resolver ? resolver(request.host) : std::vector<std::string>{};
-        loop_.post([alive = alive_, completion = std::move(request.completion), addresses = std::move(addresses)] {
+        RunLoop& loop = loop_ ? *loop_ : RunLoop::main();
+        loop.post([alive = alive_, completion = std::move(request.completion), addresses = std::move(addresses)] {
             if (*alive && completion) completion(!addresses.empty(), addresses);
         });
         lock.lock();

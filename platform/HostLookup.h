@@ -28,11 +28,13 @@ public:
     using Completion = std::function<void(bool resolved, const std::vector<std::string>& addresses)>;
 
     explicit HostLookup(RunLoop& loop, HostResolverFunction resolver = systemResolveHost);
+    // Completions go to whichever loop is the main run loop when they are ready.
+    explicit HostLookup(HostResolverFunction resolver = systemResolveHost);
     ~HostLookup();
     HostLookup(const HostLookup&) = delete;
     HostLookup& operator=(const HostLookup&) = delete;
 
-    // The process's lookup on the main run loop. Tests may replace its resolver.
+    // The process's lookup, answering on the main run loop. Tests may replace its resolver.
     static HostLookup& shared();
     void setResolver(HostResolverFunction resolver);
 
@@ -47,7 +49,7 @@ private:
     };
     void work();
 
-    RunLoop& loop_;
+    RunLoop* loop_;  // null: the main run loop
     std::shared_ptr<bool> alive_;  // cleared on destruction; completions check it on the loop
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "platform/Bundle.h"
-#include "platform/HostLookup.h"
 #include "platform/SystemLog.h"
 #include "shell/Constants.h"
+#include "shell/DNSResolver.h"
 
 namespace {
 
@@ -113,12 +113,8 @@ void ConfigSources::gameInfo(const GameChannelInfo& info) {
 }
 
 void ConfigSources::resolveHost(const std::string& host, std::function<void(bool, const std::string&)> done) {
-    HostLookup::shared().lookup(host, [done = std::move(done)](bool resolved, const std::vector<std::string>& all) {
-        if (resolved && !all.empty()) {
-            done(true, all.back());
-        } else {
-            done(false, "");
-        }
+    DNSResolver::resolveHost(host, [done = std::move(done)](bool resolved, const std::optional<std::string>& address) {
+        done(resolved, address.value_or(""));
     });
 }
 

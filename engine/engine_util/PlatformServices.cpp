@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -93,13 +94,6 @@ void setOverride(PathKind kind, const char* path) {
     s.cached[kind] = nullptr;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 void installPlatformServices(std::unique_ptr<PlatformServices> services) {
@@ -177,26 +171,28 @@ std::string bytesToHexString(const uint8_t* bytes, size_t length) {
     return text;
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A' - 55;
+    if (c >= 'A' && c <= 'Z') return c - 55;
+    return 0;
+}
+
 int hexStringToBytes(const char* text, uint8_t* out, size_t capacity) {
     if (!text) return 0;
     size_t count = 0;
-    const char* p = text;
-    while (true) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        int hi = hexDigit(p[0]);
-        int lo = hi < 0 ? -1 : hexDigit(p[1]);
-        if (lo < 0 || (p[2] != ' ' && p[2] != '\0')) {
-            platformLog("hexStringToBytes: not a hexadecimal pair at offset %zu\n",
-                        static_cast<size_t>(p - text));
-            return -1;
-        }
+    for (const char* token = text; *token;) {
+        const char* end = std::strchr(token, ' ');
+        const size_t length = end ? static_cast<size_t>(end - token) : std::strlen(token);
         if (count >= capacity || !out) {
             platformLog("hexStringToBytes: more than %zu bytes\n", capacity);
             return -1;
         }
-        out[count++] = static_cast<uint8_t>(hi << 4 | lo);
-        p += 2;
+        const int high = length > 0 ? hexDigitValue(token[0]) : 0;
+        const int low = length > 1 ? hexDigitValue(token[1]) : 0;
+        out[count++] = static_cast<uint8_t>(16 * high + low);
+        if (!end) break;
+        token = end + 1;
     }
     return static_cast<int>(count);
 }

@@ -48,7 +48,10 @@ const char* getAssetDirName();
 
 // Upper-case hexadecimal pairs separated by one blank, none after the last pair.
 std::string bytesToHexString(const uint8_t* bytes, size_t length);
-// Parses blank-separated hexadecimal pairs into out. Returns the number of bytes, or -1 (and a log
-// line) when the text holds anything but pairs or more pairs than capacity; out then holds the bytes
-// parsed before the fault.
+// A digit's value; a letter's upper-case code minus 55 ('A' and 'a' give 10, 'G' 16); anything else 0.
+int hexDigitValue(char c);
+// Splits the text at every blank (two blanks in a row give an empty token, text after the last blank
+// is a token when not empty); token i gives out[i] = 16 x the value of its first character + the value
+// of its second, kept to 8 bits (a missing character counts 0). Returns the number of tokens, or -1
+// (and a log line) when there are more than capacity; out then holds the first capacity bytes.
 int hexStringToBytes(const char* text, uint8_t* out, size_t capacity);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "engine_util/BufferString.h"
@@ -32,19 +33,45 @@ TEST_F(HexText, BytesToTextAndBack) {
     EXPECT_EQ(hexStringToBytes("00 AE 0f FF", out, 4), 4);
     EXPECT_EQ(0, std::memcmp(out, bytes, 4));
     EXPECT_EQ(hexStringToBytes("", out, 4), 0);
-    EXPECT_EQ(hexStringToBytes(" 12  34 ", out, 4), 2);
-    EXPECT_EQ(out[1], 0x34);
+    const uint8_t pair[] = {0x0A, 0xFF};
+    EXPECT_EQ(bytesToHexString(pair, 2), "0A FF");
 }
 
-TEST_F(HexText, BadTextAndSmallBuffersAreRefused) {
-    uint8_t out[3] = {9, 9, 9};
-    uint8_t guard = 0x55;
-    EXPECT_EQ(hexStringToBytes("01 02 03 04", out, 3), -1);  // would pass the buffer
-    EXPECT_EQ(guard, 0x55);
-    EXPECT_EQ(out[2], 3);
-    for (const char* bad : {"1", "GG", "123", "01-02", "01 0"}) {
-        EXPECT_EQ(hexStringToBytes(bad, out, 3), -1) << bad;
+TEST_F(HexText, TextIsReadTokenByTokenBetweenBlanks) {
+    const struct {
+        const char* text;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"0A FF", {0x0A, 0xFF}},
+        {"0A  FF", {0x0A, 0x00, 0xFF}},        // two blanks: an empty token in between
+        {" 12  34 ", {0x00, 0x12, 0x00, 0x34}},  // nothing after the last blank: no token
+        {"0a ff", {0x0A, 0xFF}},
+        {"1", {0x10}},                          // a missing character counts 0
+        {"GG", {0x10}},                         // 16 x 16 + 16, kept to 8 bits
+        {"123", {0x12}},                        // characters after the second are not read
+        {"01-02", {0x01}},
+        {"#z", {0x23}},                         // '#' counts 0, 'z' as 'Z': 35
+    };
+    for (const auto& c : cases) {
+        uint8_t out[8] = {};
+        ASSERT_EQ(hexStringToBytes(c.text, out, sizeof out), static_cast<int>(c.bytes.size())) << c.text;
+        EXPECT_EQ(std::vector<uint8_t>(out, out + c.bytes.size()), c.bytes) << c.text;
     }
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    EXPECT_EQ(hexDigitValue('G'), 16);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue(' '), 0);
+}
+
+TEST_F(HexText, MoreTokensThanTheBufferHoldsAreRefused) {
+    struct {
+        uint8_t out[3] = {9, 9, 9};
+        uint8_t guard = 0x55;
+    } buffer;
+    EXPECT_EQ(hexStringToBytes("01 02 03 04", buffer.out, 3), -1);  // would pass the buffer
+    EXPECT_EQ(buffer.guard, 0x55);
+    EXPECT_EQ(buffer.out[2], 3);
     EXPECT_TRUE(log_.contains("hexStringToBytes"));
 }
 
