@@ -247,7 +247,8 @@ void Compositor::execute(const DrawList& list, float scale, int pixelWidth, int 
             }
             case DrawCommand::Kind::kText: {
                 const int size = static_cast<int>(std::lround(c.fontSize * scale));
-                const int wrap = c.wrap ? std::max(1, static_cast<int>(c.rect.width * scale)) : 0;
+                // One point of slack: a text measured at one size may come out a pixel wider at another.
+                const int wrap = c.wrap ? std::max(1, static_cast<int>(std::ceil((c.rect.width + 1) * scale))) : 0;
                 const Texture* t = textTexture(c.text, size, wrap);
                 if (!t) break;
                 float left = x0;

@@ -72,7 +72,7 @@ Rect ProgressOverlay::boxRect() const {
         iw = custom_->frame().width;
         ih = custom_->frame().height;
     }
-    const TextSize label = label_.empty() ? TextSize{} : measureText(label_, kLabelFontSize, b.width - 4 * margin_);
+    const TextSize label = label_.empty() ? TextSize{} : measureText(label_, kLabelFontSize);
     const float contentW = std::max(iw, label.width);
     const float contentH = ih + (label.height > 0 ? (ih > 0 ? kLabelGap : 0) + label.height : 0);
     const float w = contentW + 2 * margin_, h = contentH + 2 * margin_;
@@ -191,6 +191,6 @@ void ProgressOverlay::draw(DrawList& list, Rect frameInWindow, float alpha) cons
     if (!label_.empty()) {
         const float top = ind.height > 0 ? ind.y + ind.height + kLabelGap : box.y + margin_;
         list.text({boxInWindow.x + margin_, frameInWindow.y + top, box.width - 2 * margin_, box.y + box.height - margin_ - top},
-                  label_, kLabelFontSize, {1, 1, 1, alpha}, TextAlignment::kCenter, true);
+                  label_, kLabelFontSize, {1, 1, 1, alpha}, TextAlignment::kCenter, false);
     }
 }

@@ -1,6 +1,6 @@
 // The progress overlay: a box centred over the view it covers, holding a spinner, a progress ring, a
-// custom view or nothing, and a label below. It takes every touch over its view while shown. Shows
-// and hides with a fade, hides after a delay, and reports once it has hidden ("was hidden").
+// custom view or nothing, and a one-line label below. It takes every touch over its view while shown.
+// Shows and hides with a fade, hides after a delay, and reports once it has hidden ("was hidden").
 //
 // Main thread only; fades and delays run on the main run loop.
 #pragma once

@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "engine_util/GameInput.h"
+#include "platform/FramebufferFunctions.h"
 #include "platform/GlSurface.h"
 #include "platform/KeyboardInput.h"
+#include "platform/TextureFramebuffer.h"
 
 namespace {
 
@@ -65,7 +67,12 @@ public:
         return true;
     }
 
-    bool makeCurrent() override { return SDL_GL_MakeCurrent(window_, context_) == 0; }
+    // The window's own framebuffer is framebuffer 0; a game view may have left its own one bound.
+    bool makeCurrent() override {
+        if (SDL_GL_MakeCurrent(window_, context_) != 0) return false;
+        if (const FramebufferFunctions* f = framebufferFunctions()) f->bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        return true;
+    }
 
     void releaseCurrent() override { SDL_GL_MakeCurrent(window_, nullptr); }
 
