@@ -20,31 +20,10 @@
 #include "res/ResWriters.h"
 #include "shell/GameGLView.h"
 #include "shell/GameViewController.h"
+#include "StubGame.h"
 #include "video/GlFixture.h"
 
 namespace {
-
-// A game that draws one colour and records the pointer events it takes, one a frame.
-class StubGame : public GameStarter, public RenderHandler, public EventHandler {
-public:
-    void startGame(EGLWindow& window) override {
-        ++starts;
-        window.setRenderHandler(this);
-        window.setEventHandler(this);
-    }
-    void render() override {
-        ++frames;
-        glClearColor(0, 0.5f, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    void onEvent(GameInput* input) override {
-        const GameInput::GameEvent& e = input->popPointerEvent();
-        if (e.kind) taken.push_back(e.kind);
-    }
-    int starts = 0;
-    int frames = 0;
-    std::vector<int> taken;
-};
 
 // A bridge over a text kept in memory; it can be told to fail like a widget that went away.
 class FakeBridge : public TextWidgetBridge {
@@ -163,7 +142,7 @@ TEST_F(GameViewTest, TheGamesFrameShowsThroughTheCompositorAndTouchesReachTheGam
     shown.addSubview(view);
     shown.sendTouches(Window::TouchPhase::kBegan, {{1, {300, 100}}});
     runTo(1.0 / 60 + 0.001);
-    EXPECT_EQ(game->taken, std::vector<int>{GameInput::kPointerPressed});
+    EXPECT_EQ(game->taken, std::vector<std::string>{"4 600,200"});
 
     surface()->makeCurrent();
     glClearColor(0, 0, 0, 1);

@@ -18,29 +18,10 @@
 #include "platform/ManualLoop.h"
 #include "shell/AsyncIndicator.h"
 #include "shell/GameViewController.h"
+#include "StubGame.h"
 #include "video/GlFixture.h"
 
 namespace {
-
-// Draws one colour and keeps the pointer events it takes, one a frame.
-class StubGame : public GameStarter, public RenderHandler, public EventHandler {
-public:
-    void startGame(EGLWindow& window) override {
-        window.setRenderHandler(this);
-        window.setEventHandler(this);
-    }
-    void render() override {
-        ++frames;
-        glClearColor(0, 0.5f, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    void onEvent(GameInput* input) override {
-        const GameInput::GameEvent& e = input->popPointerEvent();
-        if (e.kind) taken.push_back(std::to_string(e.kind) + " " + std::to_string(e.x) + "," + std::to_string(e.y));
-    }
-    int frames = 0;
-    std::vector<std::string> taken;
-};
 
 // A PNG read back from its file: RGBA rows from the top.
 struct Picture {
