@@ -1,5 +1,7 @@
 #include "game/HostServices.h"
 
+#include "engine_util/PlatformServices.h"
+
 namespace {
 std::unique_ptr<GameHostServices>& installed() {
     static std::unique_ptr<GameHostServices> services = std::make_unique<GameHostServices>();
@@ -19,6 +21,20 @@ std::string GameHostServices::luaLogPath() {
 
 std::string GameHostServices::deviceDescription() {
     return "";
+}
+
+void GameHostServices::showAsyncView(int id, const std::optional<std::string>& text,
+                                     const std::optional<std::string>& parameter) {
+    platformLog("ShowAsyncView %d (%s, %s): no native views\n", id, text ? text->c_str() : "none",
+                parameter ? parameter->c_str() : "none");
+}
+
+void GameHostServices::closeAsyncView(int id) {
+    platformLog("CloseAsyncView %d: no native views\n", id);
+}
+
+void GameHostServices::quitApplication() {
+    platformLog("QuitGame: no application to end\n");
 }
 
 void installGameHostServices(std::unique_ptr<GameHostServices> services) {

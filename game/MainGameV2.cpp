@@ -85,7 +85,7 @@ MainGameV2::MainGameV2(EGLWindow* window) : window_(window), frameRate_(getTickC
 }
 
 void MainGameV2::init() {
-    // The audio engine opens here (OpenAudio) once the game has one.
+    OpenAudio();
     connection_ = std::make_unique<ConnectionManager>();
     connection_->setGame(this);
     connection_->setNotifier(&scripts_);
@@ -147,7 +147,7 @@ void MainGameV2::readStartTables() {
 }
 
 MainGameV2::~MainGameV2() {
-    // The audio engine closes here (CloseAudio) once the game has one.
+    CloseAudio();
     connection_.reset();
     if (graphic_) graphic_->setUiGraphics(nullptr);
     if (gui_) {

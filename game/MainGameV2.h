@@ -20,7 +20,9 @@
 #include "engine_video/opengl/EventHandler.h"
 #include "engine_video/opengl/RenderHandler.h"
 #include "game/FrameStatistics.h"
+#include "game/GameAudio.h"
 #include "game/HandleTable.h"
+#include "game/KeyValueStore.h"
 #include "game/ScriptAPI.h"
 #include "game/ScriptHost.h"
 #include "gui/listeners.h"
@@ -116,6 +118,22 @@ public:
     void ClientLogToFileOn(const std::optional<std::string>& name) override;
     void ClientLogToFileOff() override { statisticsLog_.close(); }
     int32_t WGetCurrentWinId() override;
+    int32_t OpenAudio() override { return audio_.open(); }
+    void CloseAudio() override { audio_.close(); }
+    int32_t PlaySound2D(const std::string& name, bool loop, int32_t kind) override;
+    void StopSound2D(const std::string& name, int32_t kind) override { audio_.stopSound(name, kind); }
+    int32_t SetVolume(int64_t value, int32_t kind) override { return audio_.setVolume(value, kind); }
+    void StopAllSounds(int32_t kind) override { audio_.stopAll(kind); }
+    void PauseAllSounds(int32_t kind) override { audio_.pauseAll(kind); }
+    void ResumeAllSounds(int32_t kind) override { audio_.resumeAll(kind); }
+    bool IsBackGoundMusicPlaying() override { return audio_.isMusicPlaying(); }
+    void PlayVideo(const std::string& name) override { audio_.playVideo(name); }
+    void LoadPersistendData() override;
+    void PersistendData() override;
+    void WriteExtraData(const std::string& key, const std::string& value) override { store_.set(key, value); }
+    std::optional<std::string> GetExtraData(const std::string& key) override;
+    std::optional<std::string> CGetFileMD5CodeDigest(const std::string& name, int32_t mode) override;
+    void SwitchGlobalTextureLinerFilter(bool on) override;
 
     // A map read by the engine becomes a handle (its own address); the table owns it.
     int64_t registerMap(std::unique_ptr<Map> map);
@@ -131,6 +149,10 @@ public:
     UiImageCache* imageCache() const { return imageCache_; }
     gui::Container* topContainer() const { return topContainer_.get(); }
     ScriptHost& scripts() { return scripts_; }
+    GameAudio& audio() { return audio_; }
+    KeyValueStore& store() { return store_; }
+    // The store's file: the Documents directory's "PERSISTENT".
+    static std::string persistentPath();
     HandleTable& handles() { return handles_; }
     const CanvasState& canvas() const { return canvas_; }
     const FrameRate& frameRate() const { return frameRate_; }
@@ -193,6 +215,8 @@ private:
     std::array<uint8_t, 256> packetKey_{};
     size_t packetKeyLength_ = 0;
 
+    GameAudio audio_;
+    KeyValueStore store_;
     ScriptHost scripts_;
     FrameRate frameRate_;
     float textureMBPeak_ = 0;

@@ -67,4 +67,29 @@ public:
 
     // Windows: the id of the newest visible window, or 0.
     virtual int32_t WGetCurrentWinId() = 0;
+
+    // Audio and video; kinds: 1 background music, 2 effects. Nothing happens while no engine is open.
+    // 0 when an engine is open or was obtained, -1 when none could be.
+    virtual int32_t OpenAudio() = 0;
+    virtual void CloseAudio() = 0;
+    // Kind 2: 0; kind 1: -1; other kinds play nothing and answer 0; -1 without an engine.
+    virtual int32_t PlaySound2D(const std::string& name, bool loop, int32_t kind) = 0;
+    virtual void StopSound2D(const std::string& name, int32_t kind) = 0;
+    // Volumes on a 0 to 10 scale; answers the volume read back.
+    virtual int32_t SetVolume(int64_t value, int32_t kind) = 0;
+    virtual void StopAllSounds(int32_t kind) = 0;
+    virtual void PauseAllSounds(int32_t kind) = 0;
+    virtual void ResumeAllSounds(int32_t kind) = 0;
+    virtual bool IsBackGoundMusicPlaying() = 0;
+    virtual void PlayVideo(const std::string& name) = 0;
+
+    // The key/value store: merged from and saved to the file "PERSISTENT" of the Documents directory.
+    virtual void LoadPersistendData() = 0;
+    virtual void PersistendData() = 0;
+    virtual void WriteExtraData(const std::string& key, const std::string& value) = 0;
+    virtual std::optional<std::string> GetExtraData(const std::string& key) = 0;
+    // Mode 1: the MD5 of the name itself; modes 0 and 2: of the archive file of that name (none when it
+    // is missing or empty); other modes: none.
+    virtual std::optional<std::string> CGetFileMD5CodeDigest(const std::string& name, int32_t mode) = 0;
+    virtual void SwitchGlobalTextureLinerFilter(bool on) = 0;
 };

@@ -30,6 +30,9 @@ protected:
         // The software rasteriser's own threads are not instrumented; one thread keeps the checker on ours.
         setenv("LP_NUM_THREADS", "0", 0);
 #endif
+        // The game opens the audio engine; the tests hear nothing (a test may choose another output
+        // before the first engine of the process is opened).
+        setenv("ALSOFT_DRIVERS", "null", 0);
         GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         clearPostedTasks();
