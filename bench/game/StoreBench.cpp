@@ -5,31 +5,23 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine_res/RatioReporter.h"
 #include "game/KeyValueStore.h"
+#include "res/ResWriters.h"
 
 namespace {
 
 constexpr int kEntries = 10000;
 
 struct Folder {
-    std::string dir;
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "store_bench.XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    testres::TempDir temp;
+    std::string dir = temp.path().string();
     std::string file() const { return dir + "/PERSISTENT"; }
 };
 

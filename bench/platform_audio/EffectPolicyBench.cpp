@@ -6,34 +6,28 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "audio/AudioFiles.h"
 #include "engine_res/RatioReporter.h"
 #include "platform/AudioEngine.h"
+#include "res/ResWriters.h"
 
 namespace {
 
 constexpr int kDistinct = 12;
 
 struct Files {
-    std::string dir;
+    testres::TempDir dir;
     Files() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "effect_bench.XXXXXX").string();
-        if (mkdtemp(pattern.data())) dir = pattern;
         for (int i = 0; i < kDistinct; ++i) {
             const Tone tone{.hz = 300.0 + 50 * i, .seconds = 0.5};
             writeToneFile(name(i, "wav"), ToneFormat::Wav, tone);
             writeToneFile(name(i, "mp3"), ToneFormat::Mp3, tone);
         }
     }
-    ~Files() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
     std::string name(int i, const char* extension) const {
-        return dir + "/effect" + std::to_string(i) + "." + extension;
+        return (dir.path() / ("effect" + std::to_string(i) + "." + extension)).string();
     }
 };
 
@@ -46,14 +40,21 @@ const char* extensionOf(const benchmark::State& state) {
     return state.range(0) == 0 ? "wav" : "mp3";
 }
 
-void BM_PlayLoadedEffect(benchmark::State& state) {
-    const char* extension = extensionOf(state);
+// A muted engine, or none (the benchmark then skips).
+std::unique_ptr<AudioEngine> openEngine(benchmark::State& state) {
     std::unique_ptr<AudioEngine> audio = createOpenAlAudioEngine();
     if (!audio) {
         state.SkipWithError("no audio device");
-        return;
+        return nullptr;
     }
     audio->setEffectsVolume(0.0f);
+    return audio;
+}
+
+void BM_PlayLoadedEffect(benchmark::State& state) {
+    const char* extension = extensionOf(state);
+    std::unique_ptr<AudioEngine> audio = openEngine(state);
+    if (!audio) return;
     audio->playEffect(files().name(0, extension), false);
     for (auto _ : state) {
         benchmark::DoNotOptimize(audio->playEffect(files().name(0, extension), false));
@@ -62,12 +63,8 @@ void BM_PlayLoadedEffect(benchmark::State& state) {
 
 void BM_PlayTwelfthDistinctEffect(benchmark::State& state) {
     const char* extension = extensionOf(state);
-    std::unique_ptr<AudioEngine> audio = createOpenAlAudioEngine();
-    if (!audio) {
-        state.SkipWithError("no audio device");
-        return;
-    }
-    audio->setEffectsVolume(0.0f);
+    std::unique_ptr<AudioEngine> audio = openEngine(state);
+    if (!audio) return;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < kDistinct - 1; ++i) audio->playEffect(files().name(i, extension), true);

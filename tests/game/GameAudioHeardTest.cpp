@@ -4,14 +4,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <mutex>
 #include <filesystem>
 #include <thread>
 
 #include "GameFixture.h"
 #include "audio/AudioFiles.h"
 #include "platform/AudioEngine.h"
-#include "platform/SystemLog.h"
 
 namespace fs = std::filesystem;
 
@@ -19,39 +17,14 @@ namespace {
 
 [[maybe_unused]] const std::string& g_waveFile = useWaveOutput();
 
-std::mutex g_linesMutex;
-std::vector<std::string> g_lines;
-
-void keepLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    g_lines.push_back(line);
-}
-
-// Whether the audio engine's system log holds the text.
-bool logged(const std::string& fragment) {
-    std::lock_guard<std::mutex> lock(g_linesMutex);
-    for (const std::string& line : g_lines) {
-        if (line.find(fragment) != std::string::npos) return true;
-    }
-    return false;
-}
-
 void wait(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 class GameAudioHeardTest : public GameTest {
 protected:
-    void SetUp() override {
-        setSystemLogSink(keepLine);
-        GameTest::SetUp();
-    }
-
     void TearDown() override {
         GameTest::TearDown();
-        setSystemLogSink(nullptr);
-        std::lock_guard<std::mutex> lock(g_linesMutex);
-        g_lines.clear();
         std::remove(g_waveFile.c_str());
     }
 
@@ -69,7 +42,10 @@ protected:
     }
     double seconds(const std::vector<float>& signal) const { return static_cast<double>(signal.size()) / rate; }
 
+    bool logged(const std::string& fragment) const { return log.contains(fragment); }
+
     int rate = 0;
+    SystemLogLines log;
 };
 
 }  // namespace

@@ -4,25 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "TestFiles.h"
 #include "audio/AudioFiles.h"
 #include "platform/AudioEngine.h"
-#include "platform/SystemLog.h"
 
 namespace {
 
 [[maybe_unused]] const std::string& g_waveFile = useWaveOutput();
-
-std::mutex g_logMutex;
-std::vector<std::string> g_log;
-
-void keepLine(const std::string& line) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.push_back(line);
-}
 
 void wait(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -30,18 +20,9 @@ void wait(double seconds) {
 
 class AudioEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        {
-            std::lock_guard<std::mutex> lock(g_logMutex);
-            g_log.clear();
-        }
-        setSystemLogSink(keepLine);
-    }
-
     void TearDown() override {
         engine.reset();
         std::remove(g_waveFile.c_str());
-        setSystemLogSink(nullptr);
     }
 
     // A tone file in the test's folder, by name relative to it.
@@ -65,14 +46,9 @@ protected:
         return recording;
     }
 
-    static bool logged(const std::string& fragment) {
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        for (const std::string& line : g_log) {
-            if (line.find(fragment) != std::string::npos) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string& fragment) const { return log.contains(fragment); }
 
+    SystemLogLines log;
     TempDir dir;
     std::unique_ptr<AudioEngine> engine;
 };

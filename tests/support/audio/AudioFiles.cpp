@@ -8,6 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+
+#include "platform/SystemLog.h"
 
 namespace {
 
@@ -28,7 +31,38 @@ std::pair<size_t, size_t> span(const std::vector<float>& signal, int rate, doubl
     return {clampIndex(from), clampIndex(to)};
 }
 
+std::mutex g_linesMutex;
+std::vector<std::string> g_lines;
+
+void keepLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_lines.push_back(line);
+}
+
 }  // namespace
+
+SystemLogLines::SystemLogLines() {
+    clear();
+    setSystemLogSink(keepLine);
+}
+
+SystemLogLines::~SystemLogLines() {
+    setSystemLogSink(nullptr);
+    clear();
+}
+
+bool SystemLogLines::contains(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    for (const std::string& line : g_lines) {
+        if (line.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void SystemLogLines::clear() {
+    std::lock_guard<std::mutex> lock(g_linesMutex);
+    g_lines.clear();
+}
 
 const std::string& useWaveOutput() {
     struct Output {

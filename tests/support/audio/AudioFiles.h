@@ -5,6 +5,17 @@
 #include <string>
 #include <vector>
 
+// Collects the lines of the platform's system log (where the audio engine writes) while it lives.
+class SystemLogLines {
+public:
+    SystemLogLines();
+    ~SystemLogLines();
+    SystemLogLines(const SystemLogLines&) = delete;
+    SystemLogLines& operator=(const SystemLogLines&) = delete;
+    bool contains(const std::string& fragment) const;
+    void clear();
+};
+
 enum class ToneFormat { Wav, Ogg, Mp3 };
 
 struct Tone {
