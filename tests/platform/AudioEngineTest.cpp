@@ -110,7 +110,11 @@ TEST_F(AudioEngineTest, PitchPanAndGainShapeTheEffect) {
         wait(0.35);
         const Recording out = record();
         const std::vector<float> left = out.channel(0), right = out.channel(1);
-        return Shaped{toneFrequency(out.channel(-1), out.rate), rms(left, out.rate), rms(right, out.rate)};
+        // Levels over the stretch where the mix sounds, the same for both sides.
+        const std::vector<float> mix = out.channel(-1);
+        const double level = soundLevel(mix), mixRms = rms(mix, out.rate);
+        const double scale = mixRms > 0 ? level / mixRms : 0;
+        return Shaped{toneFrequency(mix, out.rate), rms(left, out.rate) * scale, rms(right, out.rate) * scale};
     };
     const Shaped plain = play(1.0f, 0.0f, 1.0f);
     EXPECT_NEAR(plain.hz, 440, 13);
@@ -135,7 +139,7 @@ TEST_F(AudioEngineTest, EffectsVolumeScalesEveryEffect) {
         EXPECT_FLOAT_EQ(audio.effectsVolume(), volume);
         wait(0.35);
         const Recording out = record();
-        return rms(out.channel(0), out.rate);
+        return soundLevel(out.channel(0));
     };
     const double full = level(1.0f, true);
     EXPECT_NEAR(level(0.5f, true) / full, 0.5, 0.05);
@@ -254,7 +258,7 @@ TEST_F(AudioEngineTest, VolumesAreKeptWithinZeroToOne) {
     again.playBackgroundMusic("a.wav", false);
     wait(0.3);
     const Recording full = record();
-    EXPECT_NEAR(rms(half.channel(0), half.rate) / rms(full.channel(0), full.rate), 0.5, 0.05);
+    EXPECT_NEAR(soundLevel(half.channel(0)) / soundLevel(full.channel(0)), 0.5, 0.05);
 }
 
 // Eleven buffers stay loaded; the next play of any effect stops every effect, releases all of them

@@ -142,18 +142,32 @@ double rms(const std::vector<float>& signal, int rate, double fromSeconds, doubl
     return std::sqrt(sum / static_cast<double>(to - from));
 }
 
-double toneFrequency(const std::vector<float>& signal, int rate) {
+// The first and last sample louder than a tenth of the peak; first >= last when there is none.
+std::pair<size_t, size_t> loudStretch(const std::vector<float>& signal) {
     float peak = 0;
     for (float v : signal) peak = std::max(peak, std::fabs(v));
-    if (peak == 0) return 0.0;
-    const float loud = peak / 10;
     size_t first = signal.size(), last = 0;
+    if (peak == 0) return {first, last};
+    const float loud = peak / 10;
     for (size_t i = 0; i < signal.size(); ++i) {
         if (std::fabs(signal[i]) > loud) {
             first = std::min(first, i);
             last = i;
         }
     }
+    return {first, last};
+}
+
+double soundLevel(const std::vector<float>& signal) {
+    const auto [first, last] = loudStretch(signal);
+    if (last <= first) return 0.0;
+    double sum = 0;
+    for (size_t i = first; i <= last; ++i) sum += static_cast<double>(signal[i]) * signal[i];
+    return std::sqrt(sum / static_cast<double>(last - first + 1));
+}
+
+double toneFrequency(const std::vector<float>& signal, int rate) {
+    const auto [first, last] = loudStretch(signal);
     if (last <= first) return 0.0;
     int crossings = 0;
     for (size_t i = first + 1; i <= last; ++i) {

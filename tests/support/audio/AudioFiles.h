@@ -50,6 +50,9 @@ Recording readRecording(const std::string& path);
 
 // Root mean square of samples [from, to) of a channel signal, in seconds.
 double rms(const std::vector<float>& signal, int rate, double fromSeconds = 0.0, double toSeconds = 1e9);
+// Root mean square over the stretch from the first to the last sample louder than a tenth of the peak,
+// so that silence before and after a sound does not count.
+double soundLevel(const std::vector<float>& signal);
 // The frequency of the strongest tone: zero crossings over the samples louder than a tenth of the peak.
 double toneFrequency(const std::vector<float>& signal, int rate);
 // The amplitude of the hz component over [from, to) seconds (Goertzel), about the sine's amplitude.
