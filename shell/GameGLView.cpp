@@ -11,7 +11,10 @@
 
 #include "engine_res/ResourceManager.h"
 #include "engine_video/opengl/EGLWindow.h"
+#include "game/MainGameV2.h"
 #include "gui/exception.h"
+#include "gui/widgets/guitextwidget.h"
+#include "gui/widgets/textinputhook.h"
 #include "platform/Application.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Display.h"
@@ -23,7 +26,35 @@ namespace {
 
 GameGLView* g_shared = nullptr;
 bool g_keyboardActive = false;
-TextWidgetBridgeFactory g_bridgeFactory;
+
+// The toolkit's keyboard bridge as the view's bridge.
+class GuiTextBridge : public TextWidgetBridge, private gui::GuiTextWidgetDelegate {
+public:
+    explicit GuiTextBridge(gui::Widget* widget) : bridge_(widget) { bridge_.setDelegate(this); }
+    std::string currentText() const override { return bridge_.currentText(); }
+    void setText(const std::string& text) override { bridge_.setText(text); }
+    void insertText(const std::string& text) override { bridge_.insertText(text); }
+    void deleteBackward() override { bridge_.deleteBackward(); }
+    float widgetY() const override { return static_cast<float>(bridge_.getY()); }
+    float widgetHeight() const override { return static_cast<float>(bridge_.getHeight()); }
+
+private:
+    void heightChanged(gui::GuiTextWidget&, int64_t difference) override {
+        if (onHeightChanged) onHeightChanged(difference);
+    }
+    gui::GuiTextWidget bridge_;
+};
+
+std::unique_ptr<TextWidgetBridge> makeGuiTextBridge(gui::Widget* widget) {
+    return std::make_unique<GuiTextBridge>(widget);
+}
+
+TextWidgetBridgeFactory g_bridgeFactory = makeGuiTextBridge;
+
+class MainGameStarter : public GameStarter {
+public:
+    void startGame(EGLWindow& window) override { MainGameV2::getInstance(&window); }
+};
 
 constexpr const char* kKeyboardNotifications[] = {"KeyboardWillShow", "KeyboardDidShow", "KeyboardWillHide",
                                                   "KeyboardDidHide"};
@@ -110,7 +141,11 @@ GameGLView* GameGLView::shared() {
 }
 
 void GameGLView::setBridgeFactory(TextWidgetBridgeFactory factory) {
-    g_bridgeFactory = std::move(factory);
+    g_bridgeFactory = factory ? std::move(factory) : TextWidgetBridgeFactory(makeGuiTextBridge);
+}
+
+std::shared_ptr<GameStarter> mainGameStarter() {
+    return std::make_shared<MainGameStarter>();
 }
 
 void openKeyboardForTextField(gui::Widget* widget) {
@@ -118,6 +153,10 @@ void openKeyboardForTextField(gui::Widget* widget) {
     if (!view) return;
     view->setCurrentGuiInputWidget(widget);
     view->setIMEKeyboardState(1);
+}
+
+void openKeyboardForTextField(gui::Widget* widget, const std::string&, int, int) {
+    openKeyboardForTextField(widget);
 }
 
 // ---- creation and layout
@@ -190,6 +229,7 @@ void GameGLView::initLogic() {
     if (esView_ && starter_) starter_->startGame(*esView_);
     ResourceManager::getInstance();
     gameInput_ = std::make_unique<GameInput>();
+    gui::setTextInputHook(static_cast<gui::TextInputHook>(openKeyboardForTextField));
     NotificationCenter::defaultCenter().addObserver(this, kMemoryWarningNotification, nullptr,
                                                     [this](const Notification&) { lowMemoryNotification(); });
 }
@@ -334,7 +374,7 @@ bool GameGLView::forgetSwallowed(const Touch* t) {
 
 void GameGLView::setCurrentGuiInputWidget(gui::Widget* widget) {
     bridge_.reset();
-    if (g_bridgeFactory) bridge_ = g_bridgeFactory(widget);
+    bridge_ = g_bridgeFactory(widget);
     if (bridge_) bridge_->onHeightChanged = [this](int64_t d) { scrollViewByAddingY(static_cast<float>(d)); };
     markedRange_ = {kNotFound, 0};
 }

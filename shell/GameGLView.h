@@ -75,7 +75,8 @@ public:
 
     // The last view whose framebuffer was completed; null when none.
     static GameGLView* shared();
-    // How bridges to GUI text widgets are made (the toolkit installs its own); null makes none.
+    // How bridges to GUI text widgets are made: over the toolkit's keyboard bridge unless replaced
+    // (tests); null restores that.
     static void setBridgeFactory(TextWidgetBridgeFactory factory);
 
     // Layout (on every layout): a fresh framebuffer; the engine objects on the first; the frame loop.
@@ -177,5 +178,9 @@ private:
 };
 
 // The text-input hook of the GUI text widgets: binds the shared view to the widget and shows the
-// keyboard.
+// keyboard. The view installs it on its first layout; the text and the restrictions are not used.
 void openKeyboardForTextField(gui::Widget* widget);
+void openKeyboardForTextField(gui::Widget* widget, const std::string& text, int restrictionA, int restrictionB);
+
+// The game object over the engine window, made on the view's first layout.
+std::shared_ptr<GameStarter> mainGameStarter();

@@ -11,7 +11,13 @@
 #include "engine_video/opengl/EGLWindow.h"
 #include "engine_video/opengl/EventHandler.h"
 #include "engine_video/opengl/RenderHandler.h"
+#include "../game/ScriptEval.h"
+#include "game/MainGameV2.h"
+#include "game/ScriptFiles.h"
+#include "game/TaskQueue.h"
 #include "gui/exception.h"
+#include "gui/widgets/textfield.h"
+#include "gui/widgets/textinputhook.h"
 #include "platform/Application.h"
 #include "platform/Compositor.h"
 #include "platform/DeviceProfile.h"
@@ -264,6 +270,27 @@ TEST_F(GameViewTest, TypedTextReachesTheBridgeAndReturnOrAFailureEndsInput) {
     EXPECT_FALSE(view->isKeyboardShown());
 }
 
+TEST_F(GameViewTest, AToolkitTextFieldAsksForTheKeyboardThroughItsHookAndIsTypedInto) {
+    window = std::make_shared<Window>(Rect{0, 0, 568, 320});
+    window->makeKeyAndVisible();
+    window->addSubview(view);
+    gui::TextField field("ab");
+    gui::callTextInputHook(&field, "ab", -1, -1);
+    ASSERT_TRUE(view->isKeyboardShown());
+    ASSERT_NE(view->currentInputWidget(), nullptr);
+    view->insertText("c");
+    EXPECT_EQ(view->currentInputWidget()->currentText(), "abc");
+    EXPECT_EQ(field.getText().size(), 3u);
+    view->setMarkedText("你");
+    EXPECT_EQ(field.getText(), "abc你");
+    view->unmarkText();
+    view->deleteBackward();
+    EXPECT_EQ(field.getText(), "abc");
+    view->insertText("\n");
+    EXPECT_FALSE(view->isKeyboardShown());
+    EXPECT_EQ(field.getText(), "abc");
+}
+
 TEST_F(GameViewTest, MarkedTextReplacesItsRangeInPlaceOrIsAppended) {
     using Range = GameGLView::MarkedRange;
     const uint64_t none = GameGLView::kNotFound;
@@ -351,6 +378,28 @@ TEST_F(GameViewTest, AMemoryWarningPurgesTheResourceManager) {
     setSystemLogSink(nullptr);
     EXPECT_LT(manager->loadedCount(), before);
     EXPECT_NE(std::find(logged.begin(), logged.end(), "lowMemoryWorning"), logged.end());
+}
+
+TEST_F(GameViewTest, TheGameObjectStartsOnTheFirstLayoutAndTakesTheViewsTouches) {
+    testgame::ScriptEnvironment env;
+    testgame::ScriptArchive archive;
+    archive.module("config", "configured = true")
+        .module("game", "touches = {} function C_TouchEvent(...) touches[#touches + 1] = table.concat({...}, ' ') end");
+    env.install(archive);
+    auto gameView = GameGLView::create({0, 0, 568, 320}, mainGameStarter());
+    gameView->layoutIfNeeded();
+    MainGameV2* game = MainGameV2::getInstance(nullptr);
+    ASSERT_NE(game, nullptr);
+    auto finger = std::make_shared<Touch>(gameView.get(), Point{300, 100});
+    gameView->touchesBegan({finger.get()});
+    gameView->touchesEnded({finger.get()});
+    gameView->gameLoop();
+    gameView->gameLoop();
+    EXPECT_EQ(evaluate(game->scripts().state(), "return #touches"), "2");
+    EXPECT_NE(evaluate(game->scripts().state(), "return touches[1]"), "nil");
+    MainGameV2::destroyInstance();
+    gameView.reset();
+    clearPostedTasks();
 }
 
 TEST_F(GameViewTest, TheControllerMakesALandscapeViewSaysItIsUpAndFadesItIn) {
