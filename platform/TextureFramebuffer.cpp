@@ -71,6 +71,9 @@ uint32_t TextureFramebuffer::create(int width, int height) {
     GLint previousTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     texture_ = createLinearTexture(texWidth_, texHeight_);
+    // Shown pixel for pixel, the picture needs no filtering.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     f->genFramebuffers(1, &framebuffer_);
     f->bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer_);

@@ -1,7 +1,8 @@
 // A framebuffer object whose colour buffer is a texture (OES framebuffer-object extension), so that
 // what is drawn into it can be shown elsewhere: the game view's frame, moved and faded by the
 // compositor. The texture's sides are powers of two; the picture fills its lower-left corner (GL
-// rows run from the bottom). Main thread only, with the GL context that made it current.
+// rows run from the bottom); it is sampled without filtering, as it is shown pixel for pixel.
+// Main thread only, with the GL context that made it current.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,9 @@
 // window (the game view's texture under a progress overlay) and the present, over 600 frames, with the
 // mean and the 99th percentile of the wall time and of the main thread's own CPU time (the software
 // rasteriser's threads stand for the GPU and are not counted there); the game's own drawing is
-// subtracted. Against it, the bare frame of a surface of the same size: make current, clear, finish.
-// Prints the ratio of the wall times.
+// subtracted. The time of the game view's part (bind, update, render) and of the composite with the
+// present are counted apart. Against it, the bare frame of a surface of the same size: make current,
+// clear, finish. Prints the ratio of the wall times.
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
 
