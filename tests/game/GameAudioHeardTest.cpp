@@ -33,10 +33,12 @@ protected:
         ASSERT_TRUE(writeToneFile(path.string(), format, tone)) << path;
     }
 
-    // Ends the game, which closes the audio engine, and reads what it played (the mean of both sides).
+    // Ends the game, which closes the audio engine, and reads what it played (the mean of both sides)
+    // from its first sound on.
     std::vector<float> heard() {
         MainGameV2::destroyInstance();
-        const Recording out = readRecording(g_waveFile);
+        Recording out = readRecording(g_waveFile);
+        out.startAtFirstSound();
         rate = out.rate;
         return out.channel(-1);
     }
@@ -73,14 +75,14 @@ TEST_F(GameAudioHeardTest, MusicLoopsAtItsVolumeUntilStopped) {
     EXPECT_EQ(run("return tostring(IsBackGoundMusicPlaying())"), "true");
     wait(0.3);
     EXPECT_EQ(run("return SetVolume(5, 1)"), "5");
-    wait(0.3);
+    wait(0.4);
     run("StopAllSounds(1)");
     EXPECT_EQ(run("return tostring(IsBackGoundMusicPlaying())"), "false");
     wait(0.2);
     const std::vector<float> out = heard();
     const double end = seconds(out);
     EXPECT_NEAR(toneFrequency(out, rate), 523, 16);
-    const double full = rms(out, rate, 0.05, 0.25), half = rms(out, rate, end - 0.45, end - 0.25);
+    const double full = rms(out, rate, 0.05, 0.25), half = rms(out, rate, 0.4, 0.6);
     EXPECT_GT(full, 0.1) << "the 0.1 s track still sounds after 0.25 s: it loops";
     EXPECT_NEAR(half / full, 0.5, 0.06);
     EXPECT_LT(rms(out, rate, end - 0.12, end), 0.005);

@@ -38,11 +38,12 @@ protected:
         return *engine;
     }
 
-    // Closes the engine and reads what it wrote.
+    // Closes the engine and reads what it wrote, from its first sound on.
     Recording record() {
         engine.reset();
         Recording recording = readRecording(g_waveFile);
         EXPECT_EQ(recording.channels, 2);
+        recording.startAtFirstSound();
         return recording;
     }
 

@@ -120,6 +120,13 @@ std::vector<float> Recording::channel(int index) const {
     return out;
 }
 
+void Recording::startAtFirstSound(float threshold) {
+    size_t first = 0;
+    while (first < frames.size() && std::fabs(frames[first]) <= threshold) ++first;
+    const size_t frame = channels ? first / static_cast<size_t>(channels) : 0;
+    frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(frame * static_cast<size_t>(channels)));
+}
+
 Recording readRecording(const std::string& path) {
     Recording recording;
     SF_INFO info{};

@@ -44,6 +44,9 @@ struct Recording {
     size_t frameCount() const { return channels ? frames.size() / static_cast<size_t>(channels) : 0; }
     // One channel, or the mean of all with -1.
     std::vector<float> channel(int index) const;
+    // Drops the frames before the first sample louder than the threshold, so that times count from the
+    // first sound however long the device took to start playing.
+    void startAtFirstSound(float threshold = 0.02f);
 };
 // Empty (rate 0) when the file cannot be read.
 Recording readRecording(const std::string& path);
