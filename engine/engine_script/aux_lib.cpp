@@ -241,55 +241,42 @@ LUALIB_API const char* luaL_findtable(lua_State* L, int idx, const char* fname, 
 namespace {
 
 size_t bufferLength(const luaL_Buffer* B) {
-    return static_cast<size_t>(B->p - B->buffer);
+    return static_cast<size_t>(B->p - B->start);
 }
 size_t bufferFree(const luaL_Buffer* B) {
-    return LUAL_BUFFERSIZE - bufferLength(B);
+    return static_cast<size_t>(B->end - B->p);
 }
 
-bool emptyBuffer(luaL_Buffer* B) {
-    size_t l = bufferLength(B);
-    if (l == 0) return false;
-    lua_pushlstring(B->L, B->buffer, l);
-    B->p = B->buffer;
-    B->lvl++;
-    return true;
-}
-
-void adjustStack(luaL_Buffer* B) {
-    if (B->lvl <= 1) return;
+// Makes room for at least n more bytes: the bytes move into a box of twice the size they need.
+// The new box takes the old one's stack slot (or is pushed, the first time).
+void growBuffer(luaL_Buffer* B, size_t n) {
     lua_State* L = B->L;
-    int toget = 1;
-    size_t toplen = lua_objlen(L, -1);
-    do {
-        size_t l = lua_objlen(L, -(toget + 1));
-        if (B->lvl - toget + 1 >= kBufferPieces || toplen > l) {
-            toplen += l;
-            toget++;
-        } else {
-            break;
-        }
-    } while (toget < B->lvl);
-    lua_concat(L, toget);
-    B->lvl = B->lvl - toget + 1;
+    size_t len = bufferLength(B);
+    if (n > (~static_cast<size_t>(0) >> 1) - len) luaL_error(L, "buffer too large");
+    size_t want = static_cast<size_t>(B->end - B->start) * 2;
+    if (want < len + n) want = len + n;
+    char* box = static_cast<char*>(lua_newuserdata(L, want));
+    memcpy(box, B->start, len);
+    if (B->box == 0)
+        B->box = lua_gettop(L);
+    else
+        lua_replace(L, B->box);
+    B->start = box;
+    B->p = box + len;
+    B->end = box + want;
 }
 
 }  // namespace
 
 LUALIB_API char* luaL_prepbuffer(luaL_Buffer* B) {
-    if (emptyBuffer(B)) adjustStack(B);
-    return B->buffer;
+    if (bufferFree(B) < LUAL_BUFFERSIZE) growBuffer(B, LUAL_BUFFERSIZE);
+    return B->p;
 }
 
 LUALIB_API void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
-    while (l > 0) {
-        if (bufferFree(B) == 0) luaL_prepbuffer(B);
-        size_t n = l < bufferFree(B) ? l : bufferFree(B);
-        memcpy(B->p, s, n);
-        B->p += n;
-        s += n;
-        l -= n;
-    }
+    if (bufferFree(B) < l) growBuffer(B, l);
+    memcpy(B->p, s, l);
+    B->p += l;
 }
 
 LUALIB_API void luaL_addstring(luaL_Buffer* B, const char* s) {
@@ -297,30 +284,36 @@ LUALIB_API void luaL_addstring(luaL_Buffer* B, const char* s) {
 }
 
 LUALIB_API void luaL_pushresult(luaL_Buffer* B) {
-    emptyBuffer(B);
-    lua_concat(B->L, B->lvl);
-    B->lvl = 1;
+    lua_State* L = B->L;
+    lua_pushlstring(L, B->start, bufferLength(B));
+    if (B->box != 0) lua_remove(L, B->box);
+    luaL_buffinit(L, B);
 }
 
+// The value on the top goes in; a box made for it goes below it, where the buffer's stack slot is.
 LUALIB_API void luaL_addvalue(luaL_Buffer* B) {
     lua_State* L = B->L;
     size_t vl;
     const char* s = lua_tolstring(L, -1, &vl);
-    if (vl <= bufferFree(B)) {
-        memcpy(B->p, s, vl);
-        B->p += vl;
-        lua_pop(L, 1);
-    } else {
-        if (emptyBuffer(B)) lua_insert(L, -2);  // the buffer's piece goes below the value
-        B->lvl++;
-        adjustStack(B);
+    if (bufferFree(B) < vl) {
+        bool first = B->box == 0;
+        growBuffer(B, vl);
+        if (first) {  // the box was pushed above the value: swap them
+            lua_insert(L, -2);
+            B->box--;
+        }
+        s = lua_tolstring(L, -1, &vl);
     }
+    memcpy(B->p, s, vl);
+    B->p += vl;
+    lua_pop(L, 1);
 }
 
 LUALIB_API void luaL_buffinit(lua_State* L, luaL_Buffer* B) {
     B->L = L;
-    B->p = B->buffer;
-    B->lvl = 0;
+    B->start = B->p = B->buffer;
+    B->end = B->buffer + LUAL_BUFFERSIZE;
+    B->box = 0;
 }
 
 LUALIB_API int luaL_ref(lua_State* L, int t) {
@@ -486,14 +479,6 @@ int script_lib::pushFileResult(lua_State* L, bool ok, const char* filename) {
 
 namespace {
 
-void* defaultAlloc(void*, void* ptr, size_t, size_t nsize) {
-    if (nsize == 0) {
-        free(ptr);
-        return nullptr;
-    }
-    return realloc(ptr, nsize);
-}
-
 int defaultPanic(lua_State* L) {
     const char* msg = lua_tostring(L, -1);
     fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
@@ -504,7 +489,11 @@ int defaultPanic(lua_State* L) {
 }  // namespace
 
 LUALIB_API lua_State* luaL_newstate(void) {
-    lua_State* L = lua_newstate(defaultAlloc, nullptr);
+    auto* pool = new (std::nothrow) script::BlockPool;
+    if (pool == nullptr) return nullptr;
+    pool->hold();
+    lua_State* L = lua_newstate(script::BlockPool::alloc, pool);
+    script::BlockPool::release(pool);
     if (L) lua_atpanic(L, defaultPanic);
     return L;
 }

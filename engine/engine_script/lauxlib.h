@@ -77,15 +77,18 @@ inline int luaL_saturateint(lua_Integer v) {
 
 #define LUAL_BUFFERSIZE 1024
 
+// A string under construction: in buffer until that is full, then in a box (a userdata on the stack
+// at index box) that doubles as it fills. Between calls the stack is used in a balanced way.
 struct luaL_Buffer {
-    char* p;  // current position in buffer
-    int lvl;  // number of string pieces on the stack
+    char* p;      // current position
+    char* start;  // start of the bytes: buffer or the box
+    char* end;    // end of the room
+    int box;      // stack index of the box, 0 while there is none
     lua_State* L;
     char buffer[LUAL_BUFFERSIZE];
 };
 
-#define luaL_addchar(B, c) \
-    ((void)((B)->p < ((B)->buffer + LUAL_BUFFERSIZE) || luaL_prepbuffer(B)), (*(B)->p++ = (char)(c)))
+#define luaL_addchar(B, c) ((void)((B)->p < (B)->end || luaL_prepbuffer(B)), (*(B)->p++ = (char)(c)))
 #define luaL_putchar(B, c) luaL_addchar(B, c)
 #define luaL_addsize(B, n) ((B)->p += (n))
 

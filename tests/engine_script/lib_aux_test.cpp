@@ -1,7 +1,9 @@
 // Auxiliary library: argument errors, buffers, references, loaders and registration.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -105,29 +107,53 @@ TEST_F(AuxLibTest, ErrorAndWhere) {
     EXPECT_EQ(eval("(function()\n fail()\n end)()"), "error: test:2: code 7: seven");
 }
 
-TEST_F(AuxLibTest, BufferJoinsManyPieces) {
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    std::string expected;
-    for (int i = 0; i < 3000; i++) {
-        std::string piece(static_cast<size_t>((i * 37) % 1500), static_cast<char>('a' + i % 26));
-        if (i % 3 == 0) {
-            luaL_addlstring(&b, piece.data(), piece.size());
-        } else if (i % 3 == 1) {
-            lua_pushlstring(L, piece.data(), piece.size());
+// Pieces of every size by every way in; the buffer keeps at most one stack slot (its box), also
+// when a value bigger than all before it arrives first, and values pushed between calls stay.
+TEST_F(AuxLibTest, BufferTakesPiecesInOneSlot) {
+    for (size_t firstValue : {size_t(0), size_t(5000)}) {
+        lua_pushstring(L, "below");
+        luaL_Buffer b;
+        luaL_buffinit(L, &b);
+        std::string expected;
+        if (firstValue > 0) {
+            std::string big(firstValue, 'Q');
+            lua_pushlstring(L, big.data(), big.size());
             luaL_addvalue(&b);
-        } else {
-            for (char c : piece) luaL_addchar(&b, c);
+            expected += big;
         }
-        expected += piece;
-        ASSERT_LE(lua_gettop(L), 40) << "pieces must be joined as they accumulate";
+        for (int i = 0; i < 3000; i++) {
+            std::string piece(static_cast<size_t>((i * 37) % 1500), static_cast<char>('a' + i % 26));
+            switch (i % 4) {
+                case 0:
+                    luaL_addlstring(&b, piece.data(), piece.size());
+                    break;
+                case 1:
+                    lua_pushlstring(L, piece.data(), piece.size());
+                    luaL_addvalue(&b);
+                    break;
+                case 2:
+                    for (char c : piece) luaL_addchar(&b, c);
+                    break;
+                default: {
+                    char* room = luaL_prepbuffer(&b);
+                    size_t n = std::min(piece.size(), static_cast<size_t>(LUAL_BUFFERSIZE));
+                    memcpy(room, piece.data(), n);
+                    luaL_addsize(&b, n);
+                    piece.resize(n);
+                }
+            }
+            expected += piece;
+            ASSERT_LE(lua_gettop(L), 2) << "the buffer holds more than its box";
+        }
+        luaL_pushresult(&b);
+        size_t len;
+        const char* s = lua_tolstring(L, -1, &len);
+        EXPECT_EQ(len, expected.size());
+        EXPECT_EQ(std::string(s, len), expected);
+        ASSERT_EQ(lua_gettop(L), 2);
+        EXPECT_STREQ(lua_tostring(L, 1), "below");
+        lua_settop(L, 0);
     }
-    luaL_pushresult(&b);
-    size_t len;
-    const char* s = lua_tolstring(L, -1, &len);
-    EXPECT_EQ(len, expected.size());
-    EXPECT_EQ(std::string(s, len), expected);
-    EXPECT_EQ(lua_gettop(L), 1);
 }
 
 TEST_F(AuxLibTest, GsubAndFindtable) {
