@@ -332,15 +332,6 @@ const TValue* tableGetInt(Table* t, int key) {
     return nilObject();
 }
 
-const TValue* tableGetStr(Table* t, TString* key) {
-    Node* n = hashpow2(t, key->hash);
-    do {
-        if (n->i_key.tt == LUA_TSTRING && n->i_key.value.gc == key) return gval(n);
-        n = gnext(n);
-    } while (n);
-    return nilObject();
-}
-
 const TValue* tableGet(Table* t, const TValue* key) {
     switch (ttype(key)) {
         case LUA_TNIL:

@@ -10,7 +10,7 @@ void freeTable(lua_State* L, Table* t);
 // Raw reads; absent keys give nilObject().
 const TValue* tableGet(Table* t, const TValue* key);
 const TValue* tableGetInt(Table* t, int key);
-const TValue* tableGetStr(Table* t, TString* key);
+inline const TValue* tableGetStr(Table* t, TString* key);
 // Slot of key, created (holding nil) when absent; nil and NaN keys raise errors.
 TValue* tableSet(lua_State* L, Table* t, const TValue* key);
 TValue* tableSetInt(lua_State* L, Table* t, int key);
@@ -38,6 +38,22 @@ inline TKey* gkey(Node* n) {
 inline const TValue* key2tval(const Node* n) {
     return reinterpret_cast<const TValue*>(&n->i_key);
 }
+inline const TValue* tableGetStr(Table* t, TString* key) {
+    Node* n = gnode(t, static_cast<int>(key->hash & static_cast<lu_int32>(sizenode(t) - 1)));
+    do {
+        if (n->i_key.tt == LUA_TSTRING && n->i_key.value.gc == key) return gval(n);
+        n = n->i_key.next;
+    } while (n);
+    return nilObject();
+}
+
+// The slot of t[key] for a number key that indexes the array part, else null.
+inline TValue* arraySlot(Table* t, lua_Number key) {
+    if (!(key >= 1 && key <= static_cast<lua_Number>(t->sizearray))) return nullptr;
+    auto k = static_cast<int>(key);
+    return static_cast<lua_Number>(k) == key ? &t->array[k - 1] : nullptr;
+}
+
 // True when t's node part is the shared dummy.
 bool isDummy(const Table* t);
 // Main position of a key (exposed for tests of the placement rules).

@@ -334,6 +334,48 @@ void concat(lua_State* L, int total, int last) {
     } while (total > 1);
 }
 
+namespace {
+
+// t[key] without metamethods when t is a table and the key a string or an array index: the value
+// found, or nil when the table has no metatable to ask; null when the full indexing must run.
+inline const TValue* rawGetFast(const TValue* t, const TValue* key) {
+    if (!ttistable(t)) return nullptr;
+    Table* h = hvalue(t);
+    const TValue* res;
+    if (ttisstring(key)) {
+        res = tableGetStr(h, rawtsvalue(key));
+    } else if (ttisnumber(key)) {
+        res = arraySlot(h, nvalue(key));
+        if (res == nullptr) return nullptr;
+    } else {
+        return nullptr;
+    }
+    return !ttisnil(res) || h->metatable == nullptr ? res : nullptr;
+}
+
+// t[key] = val without metamethods when the slot already holds a value (or is an array slot of a
+// table without metatable); false when the full assignment must run.
+inline bool rawSetFast(lua_State* L, const TValue* t, const TValue* key, const TValue* val) {
+    if (!ttistable(t)) return false;
+    Table* h = hvalue(t);
+    TValue* slot;
+    if (ttisstring(key)) {
+        slot = const_cast<TValue*>(tableGetStr(h, rawtsvalue(key)));
+        if (ttisnil(slot)) return false;
+    } else if (ttisnumber(key)) {
+        slot = arraySlot(h, nvalue(key));
+        if (slot == nullptr || (ttisnil(slot) && h->metatable != nullptr)) return false;
+    } else {
+        return false;
+    }
+    setobj(slot, val);
+    h->flags = 0;
+    barriert(L, h, val);
+    return true;
+}
+
+}  // namespace
+
 void execute(lua_State* L, int nexeccalls) {
     LClosure* cl;
     TValue* base;
@@ -402,15 +444,26 @@ reentry:
             case OP_GETGLOBAL: {
                 TValue g;
                 sethvalue(&g, cl->env);
+                if (const TValue* v = rawGetFast(&g, KBx(i))) {
+                    setobj(ra, v);
+                    continue;
+                }
                 Protect(getTable(L, &g, KBx(i), ra));
                 continue;
             }
-            case OP_GETTABLE:
-                Protect(getTable(L, RB(i), RKC(i), ra));
+            case OP_GETTABLE: {
+                TValue* rc = RKC(i);
+                if (const TValue* v = rawGetFast(RB(i), rc)) {
+                    setobj(ra, v);
+                    continue;
+                }
+                Protect(getTable(L, RB(i), rc, ra));
                 continue;
+            }
             case OP_SETGLOBAL: {
                 TValue g;
                 sethvalue(&g, cl->env);
+                if (rawSetFast(L, &g, KBx(i), ra)) continue;
                 Protect(setTable(L, &g, KBx(i), ra));
                 continue;
             }
@@ -420,9 +473,13 @@ reentry:
                 barrier(L, uv, ra);
                 continue;
             }
-            case OP_SETTABLE:
-                Protect(setTable(L, ra, RKB(i), RKC(i)));
+            case OP_SETTABLE: {
+                TValue* rb = RKB(i);
+                TValue* rc = RKC(i);
+                if (rawSetFast(L, ra, rb, rc)) continue;
+                Protect(setTable(L, ra, rb, rc));
                 continue;
+            }
             case OP_NEWTABLE: {
                 int b = GETARG_B(i);
                 int c = GETARG_C(i);
@@ -432,8 +489,13 @@ reentry:
             }
             case OP_SELF: {
                 TValue* rb = RB(i);
+                TValue* rc = RKC(i);
                 setobj(ra + 1, rb);
-                Protect(getTable(L, rb, RKC(i), ra));
+                if (const TValue* v = rawGetFast(rb, rc)) {
+                    setobj(ra, v);
+                    continue;
+                }
+                Protect(getTable(L, rb, rc, ra));
                 continue;
             }
             case OP_ADD:
