@@ -5,13 +5,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+
 #include "engine_script/aux_lib.h"
+#include "engine_script/block_pool.h"
 #include "engine_script/lauxlib.h"
 
 namespace {
 
 constexpr int kFreeList = 0;       // slot of the reference free list
-constexpr int kBufferPieces = 10;  // pieces kept on the stack before joining
 
 bool isPseudo(int i) {
     return i <= LUA_REGISTRYINDEX;

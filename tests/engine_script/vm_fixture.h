@@ -14,21 +14,32 @@
 #include <string.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "engine_script/lua.h"
 #include "engine_script/state.h"
 #include "engine_script/stringtable.h"
 
+// Counts the bytes in use and checks that every free or resize gives the block's true size, which
+// allocators without block headers (the block pool of luaL_newstate) rely on.
 struct CountingAllocator {
     size_t bytes = 0;   // bytes currently allocated
     long requests = 0;  // allocation and growth requests so far
     long failAt = -1;   // the request with this number fails (-1: none)
     bool failed = false;
+    std::unordered_map<void*, size_t> sizes;  // size of each block in use
 
     static void* alloc(void* ud, void* p, size_t osize, size_t nsize) {
         auto* a = static_cast<CountingAllocator*>(ud);
+        if (p != nullptr) {
+            auto it = a->sizes.find(p);
+            EXPECT_TRUE(it != a->sizes.end() && it->second == osize)
+                << "block given back with size " << osize << ", made with "
+                << (it != a->sizes.end() ? std::to_string(it->second) : std::string("no size"));
+        }
         if (nsize == 0) {
             a->bytes -= (p != nullptr) ? osize : 0;
+            a->sizes.erase(p);
             free(p);
             return nullptr;
         }
@@ -40,7 +51,11 @@ struct CountingAllocator {
             }
         }
         void* r = realloc(p, nsize);
-        if (r != nullptr) a->bytes = a->bytes - (p != nullptr ? osize : 0) + nsize;
+        if (r != nullptr) {
+            a->bytes = a->bytes - (p != nullptr ? osize : 0) + nsize;
+            a->sizes.erase(p);
+            a->sizes[r] = nsize;
+        }
         return r;
     }
 };
