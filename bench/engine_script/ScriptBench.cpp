@@ -1,14 +1,24 @@
-// Runs each benchmark program twice per iteration, as child processes: the script with script-run and
-// its Python 3 twin with the machine's python3. The reported time is the script's; the counters give
-// both times and the ratio python3 / script (above 1: the script is faster). Before timing, the two
-// outputs are compared, so that both really do the same work.
+// Runs each benchmark program as child processes beside its twins: the script with script-run, the
+// Python 3 twin with the system's python3 and the JavaScript twin with node --jitless (the V8
+// interpreter alone), in turn within each iteration, so that the machine's load falls on all three
+// alike. Before timing, the three outputs are compared, so that all really do the same work. The
+// reported time is the script's; the counters give each runtime's best and median wall time. The
+// ratio lines at the end compare best times (the least disturbed run of each): per program
+// python3 / script (at least 1.5 wanted) and script / node, and the geometric mean of script /
+// node (at most 0.8 wanted). The interpreters are taken from /usr/bin when they are there: a
+// version manager's shim on the PATH would add its own start-up to every run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +30,8 @@ extern char** environ;
 
 namespace {
 
-const char* const kPrograms[] = {"fib", "loops", "tables", "strings", "patterns", "closures", "methods"};
+const char* const kPrograms[] = {"fib",      "loops",   "tables",     "strings", "patterns",
+                                 "closures", "methods", "numstrings", "keys"};
 
 struct ChildResult {
     bool ok = false;
@@ -28,7 +39,8 @@ struct ChildResult {
     double seconds = 0;
 };
 
-// Runs argv with its standard output captured; true when it exits with status 0.
+// Runs argv with its standard output captured (standard error goes nowhere); true when it exits
+// with status 0.
 ChildResult runChild(const std::vector<std::string>& args) {
     ChildResult r;
     int fds[2];
@@ -36,6 +48,7 @@ ChildResult runChild(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::vector<char*> argv;
@@ -61,37 +74,87 @@ ChildResult runChild(const std::vector<std::string>& args) {
     return r;
 }
 
-std::vector<std::string> scriptCommand(const std::string& name) {
-    return {SCRIPT_RUN_PATH, std::string(PROGRAM_DIR) + "/" + name + ".lua"};
+enum Runtime { kScript, kPython, kNode, kRuntimes };
+const char* const kRuntimeNames[kRuntimes] = {"script", "python3", "node"};
+
+std::string interpreter(const char* name) {
+    std::string system = std::string("/usr/bin/") + name;
+    return access(system.c_str(), X_OK) == 0 ? system : name;
 }
 
-std::vector<std::string> pythonCommand(const std::string& name) {
-    return {"python3", std::string(PROGRAM_DIR) + "/" + name + ".py"};
+std::vector<std::string> command(Runtime r, const std::string& name) {
+    static const std::string python = interpreter("python3"), node = interpreter("node");
+    std::string path = std::string(PROGRAM_DIR) + "/" + name;
+    switch (r) {
+        case kScript:
+            return {SCRIPT_RUN_PATH, path + ".lua"};
+        case kPython:
+            return {python, path + ".py"};
+        default:
+            return {node, "--jitless", path + ".js"};
+    }
 }
 
-void BM_ScriptAgainstPython(benchmark::State& state, const std::string& name) {
-    ChildResult s = runChild(scriptCommand(name));
-    ChildResult p = runChild(pythonCommand(name));
-    if (!s.ok || !p.ok) {
-        state.SkipWithError("a program failed to run");
-        return;
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Best seconds of each runtime per program, for the lines printed at the end.
+std::map<std::string, std::vector<double>> gBest;
+
+void BM_Program(benchmark::State& state, const std::string& name) {
+    ChildResult first[kRuntimes];
+    for (int r = 0; r < kRuntimes; r++) {
+        first[r] = runChild(command(static_cast<Runtime>(r), name));
+        if (!first[r].ok) {
+            state.SkipWithError((std::string(kRuntimeNames[r]) + " failed to run " + name).c_str());
+            return;
+        }
     }
-    if (s.output != p.output) {
-        state.SkipWithError(("outputs differ: " + s.output + " / " + p.output).c_str());
-        return;
+    for (int r = 1; r < kRuntimes; r++) {
+        if (first[r].output != first[kScript].output) {
+            state.SkipWithError(("outputs differ: " + first[kScript].output + " / " + kRuntimeNames[r] + ": " +
+                                 first[r].output)
+                                    .c_str());
+            return;
+        }
     }
-    double scriptTotal = 0, pythonTotal = 0;
+    std::vector<double> times[kRuntimes];
+    int round = 0;
     for (auto _ : state) {
-        ChildResult a = runChild(scriptCommand(name));
-        ChildResult b = runChild(pythonCommand(name));
-        state.SetIterationTime(a.seconds);
-        scriptTotal += a.seconds;
-        pythonTotal += b.seconds;
+        for (int k = 0; k < kRuntimes; k++) {  // who goes first turns from one round to the next
+            auto r = static_cast<Runtime>((k + round) % kRuntimes);
+            times[r].push_back(runChild(command(r, name)).seconds);
+        }
+        round++;
+        state.SetIterationTime(times[kScript].back());
     }
-    double iters = static_cast<double>(state.iterations());
-    state.counters["script_ms"] = scriptTotal / iters * 1000;
-    state.counters["python3_ms"] = pythonTotal / iters * 1000;
-    state.counters["python3_per_script"] = pythonTotal / scriptTotal;
+    std::vector<double> best;
+    for (int r = 0; r < kRuntimes; r++) {
+        best.push_back(*std::min_element(times[r].begin(), times[r].end()));
+        state.counters[std::string(kRuntimeNames[r]) + "_best_ms"] = best.back() * 1000;
+        state.counters[std::string(kRuntimeNames[r]) + "_median_ms"] = median(times[r]) * 1000;
+    }
+    state.counters["python3_per_script"] = best[kPython] / best[kScript];
+    state.counters["script_per_node"] = best[kScript] / best[kNode];
+    gBest[name] = best;
+}
+
+// The ratio lines: each program against both twins, and the geometric mean over node.
+void printProgramRatios() {
+    double logSum = 0;
+    int n = 0;
+    for (const auto& [name, m] : gBest) {
+        std::printf("ratio: %s python3 / script (target 1.5 at least) = %.3f\n", name.c_str(), m[kPython] / m[kScript]);
+        std::printf("ratio: %s script / node --jitless = %.3f\n", name.c_str(), m[kScript] / m[kNode]);
+        logSum += std::log(m[kScript] / m[kNode]);
+        n++;
+    }
+    if (n > 0)
+        std::printf("ratio: geometric mean of script / node --jitless over %d programs (target 0.8 at most) = %.3f\n",
+                    n, std::exp(logSum / n));
 }
 
 // In-process library benchmarks: a state with every library, the snippet compiled once and run per
@@ -175,11 +238,10 @@ int registerAll() {
     benchmark::RegisterBenchmark("Chunk/LoadPrecompiled", BM_LoadPrecompiledChunk)
         ->Unit(benchmark::kMillisecond);
     for (const char* name : kPrograms)
-        benchmark::RegisterBenchmark((std::string("ScriptVsPython3/") + name).c_str(), BM_ScriptAgainstPython,
-                                     std::string(name))
+        benchmark::RegisterBenchmark((std::string("Program/") + name).c_str(), BM_Program, std::string(name))
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(5);
+            ->Iterations(9);
     return 0;
 }
 
@@ -187,4 +249,10 @@ const int kRegistered = registerAll();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printProgramRatios();
+    benchmark::Shutdown();
+    return 0;
+}
