@@ -1,15 +1,20 @@
 // Costs of the interpreter's runtime: integer keys in the array part against string keys in the
 // node part, interning, script calls that do not recurse in C, and the longest incremental
-// collector step against a full collection (one table is traversed in one step).
+// collector step against a full collection (one table is traversed in one step), and numbers
+// written as text against the C library's formatter.
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "engine_res/RatioReporter.h"
 #include "engine_script/lua.h"
+#include "engine_script/number_text.h"
 
 namespace {
 
@@ -137,6 +142,50 @@ void BM_CollectorPause(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectorPause)->Iterations(20);
 
+// Numbers to text: the interpreter's writer against the C library's "%.14g" over the same values
+// (integers, fractions of every size, large and tiny numbers).
+std::vector<double> numberValues() {
+    std::vector<double> v;
+    for (int i = 0; i < 1000; i++) {
+        v.push_back(i * 37);
+        v.push_back(i / 7.0);
+        v.push_back((i + 0.5) * 1e-9);
+        v.push_back(i * 1.23456789e17);
+    }
+    return v;
+}
+
+void BM_NumberText(benchmark::State& state) {
+    std::vector<double> values = numberValues();
+    char buff[LUAI_MAXNUMBER2STR];
+    size_t total = 0;
+    for (auto _ : state) {
+        for (double x : values) total += static_cast<size_t>(script::number2str(buff, x));
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_NumberText);
+
+void BM_NumberTextPrintf(benchmark::State& state) {
+    std::vector<double> values = numberValues();
+    char buff[LUAI_MAXNUMBER2STR];
+    size_t total = 0;
+    for (auto _ : state) {
+        for (double x : values) total += static_cast<size_t>(snprintf(buff, sizeof buff, "%.14g", x));
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+BENCHMARK(BM_NumberTextPrintf);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_NumberText", "BM_NumberTextPrintf", "number text: writer / C library's %.14g");
+    benchmark::Shutdown();
+    return 0;
+}
