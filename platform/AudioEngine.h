@@ -7,7 +7,8 @@
 // directory. Files are wav, ogg (Vorbis) or mp3, mono or stereo; pan acts on mono files only.
 // Volumes and gains are 0.0 to 1.0; the effects volume scales every effect's own gain.
 //
-// Game thread only (the mixing runs on the audio library's own thread).
+// Game thread only (the mixing runs on the audio library's own thread, and the music track is read from
+// its file while it plays by a feeder thread of the engine).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@ public:
 
     virtual ~AudioEngine();
 
-    // Background music: one track; a new one replaces the one playing. False when the file cannot be
-    // loaded (nothing plays then).
+    // Background music: one track, streamed from its file; a new one replaces the one playing. False
+    // when the file cannot be opened or holds no sound (nothing plays then).
     virtual bool playBackgroundMusic(const std::string& path, bool loop) = 0;
     virtual void stopBackgroundMusic() = 0;
     virtual void pauseBackgroundMusic() = 0;

@@ -1,15 +1,23 @@
 // The audio engine over OpenAL, with files decoded whole by libsndfile.
 //
-// Sections: decoding; the context; the effect buffers; the effect voices; the engine.
+// Sections: decoding; the effect buffers; the music stream; the effect voices; the engine.
 
+// alcSetThreadContext: the music feeder's calls go to its engine's context whatever is current.
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine_util/PlatformServices.h"
@@ -30,43 +38,56 @@ struct Pcm {
     std::vector<int16_t> samples;
 };
 
-std::optional<Pcm> decodeFile(const std::string& path) {
-    SF_INFO info{};
+// Opens a sound file that the engine can play (mono or stereo, a sane rate); null with a log line.
+SNDFILE* openSound(const std::string& path, SF_INFO& info) {
+    info = SF_INFO{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
         systemLog("audio: cannot open %s: %s", path.c_str(), sf_strerror(nullptr));
-        return std::nullopt;
+        return nullptr;
     }
-    std::optional<Pcm> result;
-    if ((info.channels == 1 || info.channels == 2) && info.samplerate > 0 && info.samplerate <= kMaxSampleRate) {
-        Pcm pcm;
-        pcm.format = info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        pcm.rate = info.samplerate;
-        // Read in blocks: the frame count a header states is not trusted to size the buffer.
-        constexpr sf_count_t kBlock = 16384;
-        sf_count_t frames = 0;
-        for (;;) {
-            pcm.samples.resize(static_cast<size_t>((frames + kBlock) * info.channels));
-            const sf_count_t got = sf_readf_short(file, pcm.samples.data() + frames * info.channels, kBlock);
-            if (got <= 0) break;
-            frames += got;
-            if (frames > kMaxFrames) {
-                frames = 0;
-                systemLog("audio: %s is longer than the engine plays", path.c_str());
-                break;
-            }
-        }
-        pcm.samples.resize(static_cast<size_t>(frames * info.channels));
-        if (sf_error(file) != SF_ERR_NO_ERROR) {
-            systemLog("audio: cannot decode %s: %s", path.c_str(), sf_strerror(file));
-        } else if (frames == 0) {
-            systemLog("audio: %s holds no sound", path.c_str());
-        } else {
-            result = std::move(pcm);
-        }
-    } else {
+    if ((info.channels != 1 && info.channels != 2) || info.samplerate <= 0 || info.samplerate > kMaxSampleRate) {
         systemLog("audio: %s has %d channels at %d Hz; only mono and stereo play", path.c_str(), info.channels,
                   info.samplerate);
+        sf_close(file);
+        return nullptr;
+    }
+    return file;
+}
+
+ALenum formatOf(const SF_INFO& info) {
+    return info.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+}
+
+std::optional<Pcm> decodeFile(const std::string& path) {
+    SF_INFO info;
+    SNDFILE* file = openSound(path, info);
+    if (!file) return std::nullopt;
+    Pcm pcm;
+    pcm.format = formatOf(info);
+    pcm.rate = info.samplerate;
+    // Read in blocks: the frame count a header states is not trusted to size the buffer.
+    constexpr sf_count_t kBlock = 16384;
+    sf_count_t frames = 0;
+    for (;;) {
+        pcm.samples.resize(static_cast<size_t>((frames + kBlock) * info.channels));
+        const sf_count_t got = sf_readf_short(file, pcm.samples.data() + frames * info.channels, kBlock);
+        if (got <= 0) break;
+        frames += got;
+        if (frames > kMaxFrames) {
+            frames = 0;
+            systemLog("audio: %s is longer than the engine plays as an effect", path.c_str());
+            break;
+        }
+    }
+    pcm.samples.resize(static_cast<size_t>(frames * info.channels));
+    std::optional<Pcm> result;
+    if (sf_error(file) != SF_ERR_NO_ERROR) {
+        systemLog("audio: cannot decode %s: %s", path.c_str(), sf_strerror(file));
+    } else if (frames == 0) {
+        systemLog("audio: %s holds no sound", path.c_str());
+    } else {
+        result = std::move(pcm);
     }
     sf_close(file);
     return result;
@@ -177,6 +198,189 @@ private:
     std::vector<ALuint> retiring_;
 };
 
+// Background music, streamed: a few short buffers queued on the music source and refilled from the file
+// by a feeder thread as they are played, so a long track neither stalls the game while it decodes nor
+// sits in memory whole. The feeder and the game thread share the stream's state under its mutex.
+class MusicStream {
+public:
+    explicit MusicStream(ALCcontext* context) : context_(context) {
+        alGenSources(1, &source_);
+        alFailed("alGenSources (music)");
+        alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
+        alGenBuffers(kBuffers, buffers_.data());
+        alFailed("alGenBuffers (music)");
+    }
+
+    ~MusicStream() {
+        stop();
+        alDeleteSources(1, &source_);
+        alDeleteBuffers(kBuffers, buffers_.data());
+        alGetError();
+    }
+
+    bool play(const std::string& path, bool loop) {
+        stop();
+        SF_INFO info;
+        SNDFILE* file = openSound(path, info);
+        if (!file) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        file_ = file;
+        info_ = info;
+        path_ = path;
+        loop_ = loop;
+        paused_ = false;
+        ended_ = false;
+        int queued = 0;
+        for (ALuint buffer : buffers_) {
+            if (!fill(buffer)) break;
+            alSourceQueueBuffers(source_, 1, &buffer);
+            ++queued;
+        }
+        if (queued == 0) {
+            systemLog("audio: %s holds no sound", path.c_str());
+            closeFile();
+            return false;
+        }
+        alSourcef(source_, AL_GAIN, volume_);
+        alSourcePlay(source_);
+        if (alFailed("alSourcePlay (music)")) {
+            alSourceStop(source_);
+            alSourcei(source_, AL_BUFFER, 0);
+            closeFile();
+            return false;
+        }
+        active_ = true;
+        if (!ended_) feeder_ = std::thread([this] { feed(); });
+        return true;
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (feeder_.joinable()) feeder_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = false;
+        active_ = false;
+        alSourceStop(source_);
+        alSourcei(source_, AL_BUFFER, 0);
+        closeFile();
+    }
+
+    void pause() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!playingLocked()) return;
+        paused_ = true;
+        alSourcePause(source_);
+    }
+
+    void resume() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!active_ || !paused_) return;
+        paused_ = false;
+        if (sourceState(source_) != AL_PLAYING) alSourcePlay(source_);
+    }
+
+    bool playing() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return playingLocked();
+    }
+
+    float volume() const { return volume_; }
+    void setVolume(float volume) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        volume_ = clamp01(volume);
+        alSourcef(source_, AL_GAIN, volume_);
+    }
+
+private:
+    static constexpr int kBuffers = 4;
+    static constexpr int kBuffersPerSecond = 8;
+
+    // Playing, or between two buffers with more of the track to come.
+    bool playingLocked() const {
+        if (!active_ || paused_) return false;
+        return sourceState(source_) == AL_PLAYING || !ended_;
+    }
+
+    // The next stretch of the track into the buffer, from the start again when it loops; false at the
+    // end of a track that does not loop, or when the file stops giving sound.
+    bool fill(ALuint buffer) {
+        const sf_count_t want = std::max(1, info_.samplerate / kBuffersPerSecond);
+        chunk_.resize(static_cast<size_t>(want * info_.channels));
+        sf_count_t got = 0;
+        bool rewound = false;
+        while (got < want) {
+            const sf_count_t n = sf_readf_short(file_, chunk_.data() + got * info_.channels, want - got);
+            if (n > 0) {
+                got += n;
+                rewound = false;
+                continue;
+            }
+            if (sf_error(file_) != SF_ERR_NO_ERROR) {
+                systemLog("audio: cannot decode %s: %s", path_.c_str(), sf_strerror(file_));
+                break;
+            }
+            // A rewound file that gives nothing would loop for ever.
+            if (!loop_ || rewound || sf_seek(file_, 0, SEEK_SET) < 0) break;
+            rewound = true;
+        }
+        if (got == 0) return false;
+        alBufferData(buffer, formatOf(info_), chunk_.data(), static_cast<ALsizei>(got * info_.channels * 2),
+                     info_.samplerate);
+        return !alFailed("alBufferData (music)");
+    }
+
+    void feed() {
+        alcSetThreadContext(context_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_ && !ended_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+            if (quit_) break;
+            ALint processed = 0;
+            alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+            for (; processed > 0 && !ended_; --processed) {
+                ALuint buffer = 0;
+                alSourceUnqueueBuffers(source_, 1, &buffer);
+                if (fill(buffer)) {
+                    alSourceQueueBuffers(source_, 1, &buffer);
+                } else {
+                    ended_ = true;
+                }
+            }
+            // The source ran dry before its buffers came back: it goes on with the new ones.
+            if (!paused_ && !ended_ && sourceState(source_) == AL_STOPPED) alSourcePlay(source_);
+        }
+        lock.unlock();
+        alcSetThreadContext(nullptr);
+    }
+
+    void closeFile() {
+        if (file_) sf_close(file_);
+        file_ = nullptr;
+    }
+
+    ALCcontext* context_;
+    ALuint source_ = 0;
+    std::array<ALuint, kBuffers> buffers_{};
+    std::thread feeder_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    // Under mutex_:
+    SNDFILE* file_ = nullptr;
+    SF_INFO info_{};
+    std::string path_;
+    std::vector<int16_t> chunk_;
+    bool loop_ = false;
+    bool active_ = false;
+    bool paused_ = false;
+    bool ended_ = false;
+    bool quit_ = false;
+    float volume_ = 1.0f;
+};
+
 // One OpenAL source that plays effects.
 struct Voice {
     ALuint source = 0;
@@ -194,9 +398,7 @@ public:
         : device_(device), context_(context), resources_(std::move(resources)) {
         current();
         alDistanceModel(AL_NONE);
-        alGenSources(1, &music_.source);
-        alFailed("alGenSources (music)");
-        alSourcei(music_.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        music_.emplace(context_);
     }
 
     ~OpenAlAudioEngine() override {
@@ -207,10 +409,7 @@ public:
             alDeleteSources(1, &voice.source);
         }
         voices_.clear();
-        alSourceStop(music_.source);
-        alSourcei(music_.source, AL_BUFFER, 0);
-        alDeleteSources(1, &music_.source);
-        if (music_.buffer) alDeleteBuffers(1, &music_.buffer);
+        music_.reset();
         buffers_.reset();
         alGetError();
         if (alcGetCurrentContext() == context_) alcMakeContextCurrent(nullptr);
@@ -222,53 +421,34 @@ public:
 
     bool playBackgroundMusic(const std::string& path, bool loop) override {
         current();
-        alSourceStop(music_.source);
-        alSourcei(music_.source, AL_BUFFER, 0);
-        std::optional<Pcm> pcm = decodeFile(resolve(path));
-        if (!pcm) return false;
-        if (!music_.buffer) {
-            alGenBuffers(1, &music_.buffer);
-            if (alFailed("alGenBuffers (music)")) {
-                music_.buffer = 0;
-                return false;
-            }
-        }
-        alBufferData(music_.buffer, pcm->format, pcm->samples.data(),
-                     static_cast<ALsizei>(pcm->samples.size() * sizeof(int16_t)), pcm->rate);
-        if (alFailed("alBufferData (music)")) return false;
-        alSourcei(music_.source, AL_BUFFER, static_cast<ALint>(music_.buffer));
-        alSourcei(music_.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-        alSourcef(music_.source, AL_GAIN, music_.volume);
-        alSourcePlay(music_.source);
-        return !alFailed("alSourcePlay (music)");
+        return music_->play(resolve(path), loop);
     }
 
     void stopBackgroundMusic() override {
         current();
-        alSourceStop(music_.source);
+        music_->stop();
     }
 
     void pauseBackgroundMusic() override {
         current();
-        if (sourceState(music_.source) == AL_PLAYING) alSourcePause(music_.source);
+        music_->pause();
     }
 
     void resumeBackgroundMusic() override {
         current();
-        if (sourceState(music_.source) == AL_PAUSED) alSourcePlay(music_.source);
+        music_->resume();
     }
 
     bool isBackgroundMusicPlaying() override {
         current();
-        return sourceState(music_.source) == AL_PLAYING;
+        return music_->playing();
     }
 
-    float backgroundMusicVolume() const override { return music_.volume; }
+    float backgroundMusicVolume() const override { return music_->volume(); }
 
     void setBackgroundMusicVolume(float volume) override {
         current();
-        music_.volume = clamp01(volume);
-        alSourcef(music_.source, AL_GAIN, music_.volume);
+        music_->setVolume(volume);
     }
 
     // Effects
@@ -350,12 +530,6 @@ public:
     }
 
 private:
-    struct Music {
-        ALuint source = 0;
-        ALuint buffer = 0;
-        float volume = 1.0f;
-    };
-
     void current() {
         if (alcGetCurrentContext() != context_) alcMakeContextCurrent(context_);
     }
@@ -415,7 +589,7 @@ private:
     std::string resources_;
     std::optional<EffectBuffers> buffers_{std::in_place};
     std::vector<Voice> voices_;
-    Music music_;
+    std::optional<MusicStream> music_;
     float effectsVolume_ = 1.0f;
     uint64_t playCount_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "TestFiles.h"
@@ -237,6 +238,42 @@ TEST_F(AudioEngineTest, TheMusicTrackPlaysStopsEndsAndIsReplaced) {
     const std::vector<float> mix = out.channel(0);
     EXPECT_GT(toneStrength(mix, out.rate, 1000, 0.3, 0.45), 0.1);
     EXPECT_LT(toneStrength(mix, out.rate, 440, 0.3, 0.45), 0.01);
+}
+
+// Tracks longer than what the engine keeps queued are read from their files while they play.
+TEST_F(AudioEngineTest, LongMusicStreamsWithoutGapsAndLoops) {
+    tone("long.mp3", {.hz = 440, .seconds = 1.2, .channels = 2}, ToneFormat::Mp3);
+    tone("loop.ogg", {.hz = 660, .seconds = 0.3}, ToneFormat::Ogg);
+    struct Case {
+        const char* name;
+        bool loop;
+        double listen, sounding, hz;
+    };
+    const Case cases[] = {{"long.mp3", false, 1.5, 1.2, 440}, {"loop.ogg", true, 1.0, 1.0, 660}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioEngine& audio = open();
+        ASSERT_TRUE(audio.playBackgroundMusic(c.name, c.loop));
+        int playingChecks = 0;
+        for (double t = 0; t < c.sounding - 0.1; t += 0.05) {
+            playingChecks += audio.isBackgroundMusicPlaying() ? 1 : 0;
+            wait(0.05);
+        }
+        EXPECT_EQ(playingChecks, static_cast<int>(std::ceil((c.sounding - 0.1) / 0.05)));
+        wait(0.1 - 0.05);
+        if (c.loop) {
+            audio.stopBackgroundMusic();
+        } else {
+            wait(c.listen - c.sounding);
+            EXPECT_FALSE(audio.isBackgroundMusicPlaying()) << "the track ended";
+        }
+        wait(0.1);
+        const Recording out = record();
+        const std::vector<float> mix = out.channel(-1);
+        EXPECT_NEAR(soundingSeconds(mix, out.rate), c.sounding, 0.08);
+        EXPECT_NEAR(toneFrequency(mix, out.rate), c.hz, c.hz * 0.03);
+    }
+    EXPECT_FALSE(logged("OpenAL error"));
 }
 
 TEST_F(AudioEngineTest, VolumesAreKeptWithinZeroToOne) {
