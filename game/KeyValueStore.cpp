@@ -86,6 +86,12 @@ std::string KeyValueStore::damagedName(const std::string& path) {
 KeyValueStore::LoadResult KeyValueStore::load(const std::string& path) {
     // Temporary files of a save that never reached its rename.
     removeAtomicLeftovers(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return LoadResult::Missing;
+    if (!S_ISREG(st.st_mode)) {
+        platformLog("PERSISTENT: %s is not a file; nothing is loaded\n", path.c_str());
+        return LoadResult::Missing;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return LoadResult::Missing;
     std::ostringstream bytes;

@@ -30,7 +30,8 @@ public:
     size_t size() const { return entries_.size(); }
     const std::map<std::string, std::string>& entries() const { return entries_; }
 
-    // Merges the file's entries (the file's value wins for a key in both). Missing: nothing happens.
+    // Merges the file's entries (the file's value wins for a key in both). Missing (no file, or no
+    // regular file): nothing happens.
     // Damaged: nothing is merged and the file is renamed to the name that damagedName gives.
     LoadResult load(const std::string& path);
     // Writes every entry; an empty store leaves the file untouched. TooLarge (beyond the format's

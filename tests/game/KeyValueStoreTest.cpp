@@ -203,6 +203,10 @@ TEST_F(StoreFileTest, AFailedSaveKeepsWhatWasThere) {
     EXPECT_TRUE(log.contains("not saved"));
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"PERSISTENT"}) << "the temporary file is removed";
     EXPECT_EQ(store.save((dir.path() / "no-such-folder" / "PERSISTENT").string()), KeyValueStore::SaveResult::Failed);
+    // Nor is the folder taken for a damaged file.
+    EXPECT_EQ(store.load(file()), KeyValueStore::LoadResult::Missing);
+    EXPECT_TRUE(fs::is_directory(file()));
+    EXPECT_EQ(store.entries(), (Entries{{"a", "1"}}));
 }
 
 namespace {
