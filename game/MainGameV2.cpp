@@ -1,7 +1,8 @@
 #include "game/MainGameV2.h"
 
 // Sections: start-up and shutdown; the frame; platform input; GUI events; handles and the canvas;
-// drawing operations; diagnostics; windows.
+// diagnostics; windows. The drawing, resource and network operations are in MainGameDrawing.cpp,
+// MainGameResources.cpp and MainGameNetwork.cpp.
 
 #include <cstdlib>
 #include <cstring>
@@ -433,9 +434,9 @@ int64_t MainGameV2::CreateCResObject(ResObject* resource) {
 }
 
 int64_t MainGameV2::CreateCStringObject(const std::string& text) {
-    auto object = std::make_unique<StringObject>();
-    // Before the GUI is built (the first run of the scripts) the text block's own fallback font lays it out.
-    object->appendText(text.data(), text.size(), uiFont_.get(), false, 0);
+    // Before the GUI is built (the first run of the scripts) the object takes the UI font's settings alone.
+    auto object = std::make_unique<StringObject>(uiFont_.get());
+    object->append(text);
     return handles_.add(std::move(object));
 }
 
@@ -512,45 +513,6 @@ void MainGameV2::SetUiSizeFactor(float factor) {
 
 void MainGameV2::SetResTextureLevel(uint32_t level) {
     setTextureQualityLevel(static_cast<int>(std::min<uint32_t>(level, 0x7FFFFFFF)));
-}
-
-// Drawing operations
-
-void MainGameV2::DrawRect(float x, float y, float width, float height) {
-    if (graphic_) graphic_->drawRect(canvas_.x + x, canvas_.y + y, width, height);
-}
-
-void MainGameV2::FillRect(float x, float y, float width, float height) {
-    if (graphic_) graphic_->fillRect(canvas_.x + x, canvas_.y + y, width, height);
-}
-
-void MainGameV2::DrawLine(float x1, float y1, float x2, float y2) {
-    if (graphic_) graphic_->drawLine(canvas_.x + x1, canvas_.y + y1, canvas_.x + x2, canvas_.y + y2);
-}
-
-void MainGameV2::SetColor(uint32_t argb) {
-    if (graphic_) graphic_->setColor(argb);
-}
-
-void MainGameV2::ClipRegion(float x, float y, float width, float height, int mode) {
-    if (!graphic_) return;
-    if (mode != 1) {
-        graphic_->restoreClip();
-        graphic_->saveClip();
-    }
-    graphic_->clipRect(canvas_.x + x, canvas_.y + y, width, height);
-}
-
-void MainGameV2::SetClipRegion(float x, float y, float width, float height) {
-    if (graphic_) graphic_->setClip(x, y, width, height);
-}
-
-void MainGameV2::SaveCanvas() {
-    if (graphic_) graphic_->saveClip();
-}
-
-void MainGameV2::RestoreCanvas() {
-    if (graphic_) graphic_->restoreClip();
 }
 
 // Diagnostics

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_net/ConnectionManager.h"
@@ -104,6 +105,28 @@ public:
     void SetClipRegion(float x, float y, float width, float height) override;
     void SaveCanvas() override;
     void RestoreCanvas() override;
+    void DrawMap(int64_t handle, const MapDraw& draw) override;
+    void DrawResExcerpt(int64_t handle, const ExcerptDraw& draw) override;
+    void DrawImageExcerpt(int64_t handle, const ExcerptDraw& draw) override;
+    void DrawSubImageExcerpt(int64_t handle, const SourceRegion& region, const ExcerptDraw& draw) override;
+    void DrawStringObject(int64_t handle, const TextDraw& draw) override;
+    void DrawShaderStringObject(int64_t handle, const ShadowTextDraw& draw) override;
+    void DrawString(const std::string& text, const TextDraw& draw) override;
+    void DrawShaderString(const std::string& text, const ShadowTextDraw& draw) override;
+    FrameSize GetCurrentFrameSize(int64_t handle) override;
+    void SetCurrentFrameIndex(int64_t handle, int index) override;
+    int32_t GetAnimFrameSize(int64_t handle) override;
+    IntPair ExcerptAutoRun(int64_t handle) override;
+    IntPair GetSubImageExSize(int64_t handle, int subImage) override;
+    void ResetAnimFrame(int64_t handle) override;
+    void setAnimFixedFrame(int64_t handle, int value) override;
+    void setAnimRunRate(int64_t handle, float rate, int count) override;
+    void SetImageScale(int64_t handle, float scale) override;
+    void SetImageAngle(int64_t handle, int angle) override;
+    void SetAnimScale(int64_t handle, float scale) override;
+    void SetAnimAngle(int64_t handle, int angle) override;
+    TextSize GetFontInfo(const std::string& text, int size) override;
+    int32_t GetStringWidth(const std::string& text, int size) override;
     ExcerptRecord GetExcerptInfo(int64_t handle) override;
     int64_t CreateCResObject(ResObject* resource) override;
     int64_t CreateCStringObject(const std::string& text) override;
@@ -113,10 +136,34 @@ public:
     void SetUiSizeFactor(float factor) override;
     void SetResTextureLevel(uint32_t level) override;
     HandleValues loaderEventValues(int64_t handle) override;
+    LoadedHandle ReadResExFromZip(const std::string& resourceDir, const std::string& path,
+                                  std::optional<bool> oldFormat) override;
+    void LoaderPrepare() override;
+    void LoaderAddRequest(const std::string& text) override;
+    void LoaderSendRequest(int64_t id, bool keepResults) override;
+    bool IsBlock(int64_t map, int x, int y) override;
+    BlockPosition CheckBlockPosition(int64_t map, const BlockWalk& walk) override;
+    int ConnectToHost(const std::string& host, int port, const std::optional<std::string>& decoder) override;
+    void CloseSession() override;
+    std::optional<std::string> C_GetHostIPInUrl(const std::string& host) override;
+    void NetPacketprepare(int64_t command, int subcommand, int proxyA, int proxyB) override;
+    void PacketAddI(int64_t value, int width) override;
+    void PacketAddString(const std::string& text) override;
+    void PacketChars(const std::string& text) override;
+    void SendPacket() override;
+    void CClearPacketBuffer() override;
+    int64_t UnpackInt(int width) override;
+    std::string UnpackString() override;
+    std::string UnpackChars(int count) override;
+    void UnpackStreams(int flag) override;
+    int64_t UnpackImage(int count) override;
+    void UnpackZipData(int length, int size) override;
+    void PacketCode(const PacketCodeArgs& args) override;
     void ClientCheckMemoryOn() override;
     void ClientCheckMemoryOff() override { checkingMemory_ = false; }
     void ClientLogToFileOn(const std::optional<std::string>& name) override;
     void ClientLogToFileOff() override { statisticsLog_.close(); }
+    void setRoleProperty(int64_t a, int32_t b) override { roleProperty_ = {a, b}; }
     int32_t WGetCurrentWinId() override;
     int32_t OpenAudio() override { return audio_.open(); }
     void CloseAudio() override { audio_.close(); }
@@ -167,6 +214,9 @@ public:
     // The block that UnpackStreams keeps for PacketCode.
     std::array<uint8_t, 256>& packetKey() { return packetKey_; }
     size_t& packetKeyLength() { return packetKeyLength_; }
+    // The loader request the scripts are preparing.
+    const GroupRequest& pendingRequest() const { return pendingRequest_; }
+    std::pair<int64_t, int32_t> roleProperty() const { return roleProperty_; }
 
 private:
     explicit MainGameV2(EGLWindow* window);
@@ -214,6 +264,8 @@ private:
     StatisticsLog statisticsLog_;
     std::array<uint8_t, 256> packetKey_{};
     size_t packetKeyLength_ = 0;
+    GroupRequest pendingRequest_;
+    std::pair<int64_t, int32_t> roleProperty_{0, 0};
 
     GameAudio audio_;
     KeyValueStore store_;

@@ -1,7 +1,11 @@
 // The operations through which the script functions reach the game; the game object implements them.
 // Each operation bears the name of the script function that calls it; the groups of script functions
 // add theirs here as they are built. Positions are canvas units; the canvas offset is added by the
-// operation. Handles are the numbers of the game's handle table. Game thread only.
+// operation. Handles are the numbers of the game's handle table; an operation given a handle of another
+// kind does nothing (getters answer zeros). Game thread only.
+//
+// Sections: drawing; excerpt frames and text metrics; excerpts and handles; resources, loader and map
+// blocks; packets and the connection; diagnostics; windows.
 #pragma once
 
 #include <array>
@@ -10,6 +14,7 @@
 #include <string>
 
 class ResObject;
+struct PacketCodeArgs;
 
 // The eight values of an excerpt's record (all 0 for a handle that is not an image or animation).
 using ExcerptRecord = std::array<int32_t, 8>;
@@ -20,6 +25,81 @@ struct HandleValues {
     int count = 0;
     const int32_t* begin() const { return values.data(); }
     const int32_t* end() const { return values.data() + count; }
+};
+
+// One draw of an image or animation excerpt.
+struct ExcerptDraw {
+    float x = 0, y = 0;
+    int subImage = -1;  // image excerpts: the sub-image drawn (-1: the current one)
+    int flip = 0;       // image excerpts: 'h', 'v', '~', anything else none
+    int blend = 0;      // 0: the excerpt's own blend kind
+    float scaleX = 1, scaleY = 1;
+    int angle = 0;      // added to the excerpt's own rotation
+    std::optional<std::array<float, 4>> factors;  // replace the excerpt's four factors
+};
+
+// A region of an image excerpt's sub-image, in its pixels.
+struct SourceRegion {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// A map drawn with its view: the map's (viewX, viewY) lands at (x, y).
+struct MapDraw {
+    int mode = 0;
+    int x = 0, y = 0;
+    int viewX = 0, viewY = 0;
+};
+
+// A text or text object drawn at (x, y - size); anchor 0 left, 1 right, 2 centre.
+struct TextDraw {
+    float x = 0, y = 0;
+    uint32_t color = 0;
+    int anchor = 0;
+    int size = 12;
+    int style = 0;
+};
+
+// A text drawn over a shadow copy moved by (dx, dy).
+struct ShadowTextDraw {
+    float x = 0, y = 0;
+    uint32_t color = 0;
+    int anchor = 0;
+    int size = 12;
+    float value = 0;  // text objects only: the shadow's first value
+    float dx = 0, dy = 0;
+    uint32_t shadowColor = 0;
+};
+
+// An animation's current frame: width, height, bounds left and top, frame index.
+struct FrameSize {
+    int32_t width = 0, height = 0, left = 0, top = 0, index = 0;
+};
+
+struct IntPair {
+    int32_t first = 0, second = 0;
+};
+
+// Line height times the lines, and width, of a measured text.
+struct TextSize {
+    int32_t height = 0, width = 0;
+};
+
+// A handle that ReadResExFromZip made, with its resource kind (1 image, 3 animation, 4 map).
+struct LoadedHandle {
+    int64_t handle = 0;
+    int kind = 0;
+};
+
+// A walk over a map's block grid from (fromX, fromY) toward (toX, toY) in steps.
+struct BlockWalk {
+    int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+    int32_t step = 0;
+    bool yFirst = false;
+};
+// Where the walk ended, and 1 when the walk along y first got there.
+struct BlockPosition {
+    int32_t x = 0, y = 0;
+    int order = 0;
 };
 
 class ScriptAPI {
@@ -38,6 +118,44 @@ public:
     virtual void SetClipRegion(float x, float y, float width, float height) = 0;
     virtual void SaveCanvas() = 0;
     virtual void RestoreCanvas() = 0;
+    // A map handle: its visible elements are collected for the view, then the map is drawn.
+    virtual void DrawMap(int64_t handle, const MapDraw& draw) = 0;
+    // An image or animation excerpt; the scales multiply its own.
+    virtual void DrawResExcerpt(int64_t handle, const ExcerptDraw& draw) = 0;
+    // An image excerpt's sub-image and flip for this draw only.
+    virtual void DrawImageExcerpt(int64_t handle, const ExcerptDraw& draw) = 0;
+    // Only the region of the sub-image.
+    virtual void DrawSubImageExcerpt(int64_t handle, const SourceRegion& region, const ExcerptDraw& draw) = 0;
+    // A text object in the colour; a size or style other than 0 resizes it first.
+    virtual void DrawStringObject(int64_t handle, const TextDraw& draw) = 0;
+    // A text object resized to the size, over its shadow.
+    virtual void DrawShaderStringObject(int64_t handle, const ShadowTextDraw& draw) = 0;
+    virtual void DrawString(const std::string& text, const TextDraw& draw) = 0;
+    virtual void DrawShaderString(const std::string& text, const ShadowTextDraw& draw) = 0;
+
+    // Excerpt frames and text metrics.
+    virtual FrameSize GetCurrentFrameSize(int64_t handle) = 0;
+    // The index is clamped to the animation's frames; the frame timer restarts.
+    virtual void SetCurrentFrameIndex(int64_t handle, int index) = 0;
+    virtual int32_t GetAnimFrameSize(int64_t handle) = 0;
+    // Advances the animation by the elapsed time: the update's result and the frame index now current.
+    virtual IntPair ExcerptAutoRun(int64_t handle) = 0;
+    // Width and height of an image excerpt's sub-image.
+    virtual IntPair GetSubImageExSize(int64_t handle, int subImage) = 0;
+    // Frame 0, run counter cleared, run rate 1 with repeat count 1.
+    virtual void ResetAnimFrame(int64_t handle) = 0;
+    virtual void setAnimFixedFrame(int64_t handle, int value) = 0;
+    // Count 0: the rate applies to every animation; else the animation's own rate and repeat count.
+    virtual void setAnimRunRate(int64_t handle, float rate, int count) = 0;
+    // Both scale factors become scale / 10.
+    virtual void SetImageScale(int64_t handle, float scale) = 0;
+    virtual void SetImageAngle(int64_t handle, int angle) = 0;
+    virtual void SetAnimScale(int64_t handle, float scale) = 0;
+    virtual void SetAnimAngle(int64_t handle, int angle) = 0;
+    // Measured in the drawing facade's font; a size below 1 is the facade's current size.
+    virtual TextSize GetFontInfo(const std::string& text, int size) = 0;
+    // A size of 0 is the facade's current size.
+    virtual int32_t GetStringWidth(const std::string& text, int size) = 0;
 
     // Excerpts and handles.
     virtual ExcerptRecord GetExcerptInfo(int64_t handle) = 0;
@@ -58,12 +176,55 @@ public:
     // and 8, or the map's pixel size, tile size, block columns and rows.
     virtual HandleValues loaderEventValues(int64_t handle) = 0;
 
+    // Resources, the loader and map blocks.
+    // One resource of the asset archive as a handle; a map becomes the current map. oldFormat, when
+    // given, selects the old file layout for this load only. No handle (0) when nothing loaded.
+    virtual LoadedHandle ReadResExFromZip(const std::string& resourceDir, const std::string& path,
+                                          std::optional<bool> oldFormat) = 0;
+    // Empties the request being prepared.
+    virtual void LoaderPrepare() = 0;
+    // Lines naming .dt0, .dt1 or .dt2 files are added as they are; other lines name archive folders,
+    // whose files are added.
+    virtual void LoaderAddRequest(const std::string& text) = 0;
+    // Hands a copy of the prepared request to the loader, which keeps it unchanged.
+    virtual void LoaderSendRequest(int64_t id, bool keepResults) = 0;
+    virtual bool IsBlock(int64_t map, int x, int y) = 0;
+    // The farthest free point on the way; the start for a handle that is not a map.
+    virtual BlockPosition CheckBlockPosition(int64_t map, const BlockWalk& walk) = 0;
+
+    // Packets and the connection.
+    // Closes the current session, then connects; the connection manager's result.
+    virtual int ConnectToHost(const std::string& host, int port, const std::optional<std::string>& decoder) = 0;
+    virtual void CloseSession() = 0;
+    // The host's first IPv4 address in dotted form.
+    virtual std::optional<std::string> C_GetHostIPInUrl(const std::string& host) = 0;
+    virtual void NetPacketprepare(int64_t command, int subcommand, int proxyA, int proxyB) = 0;
+    virtual void PacketAddI(int64_t value, int width) = 0;
+    virtual void PacketAddString(const std::string& text) = 0;
+    virtual void PacketChars(const std::string& text) = 0;
+    virtual void SendPacket() = 0;
+    virtual void CClearPacketBuffer() = 0;
+    // Readers of the packet being delivered through C_OnNetCommand; empty values outside it.
+    virtual int64_t UnpackInt(int width) = 0;
+    virtual std::string UnpackString() = 0;
+    virtual std::string UnpackChars(int count) = 0;
+    // Flag 1 keeps the block as the cipher key block; another flag skips it.
+    virtual void UnpackStreams(int flag) = 0;
+    // An image handle of count image bytes; 0 when they are not there.
+    virtual int64_t UnpackImage(int count) = 0;
+    // length zlib bytes that inflate to exactly size bytes are queued as a received packet.
+    virtual void UnpackZipData(int length, int size) = 0;
+    // Sets the packet cipher up with the key block.
+    virtual void PacketCode(const PacketCodeArgs& args) = 0;
+
     // Diagnostics.
     virtual void ClientCheckMemoryOn() = 0;
     virtual void ClientCheckMemoryOff() = 0;
     // Opens the statistics log "pm-log-<name>.txt" in the Documents directory; no name uses the tick count.
     virtual void ClientLogToFileOn(const std::optional<std::string>& name) = 0;
     virtual void ClientLogToFileOff() = 0;
+    // Kept, with no further effect.
+    virtual void setRoleProperty(int64_t a, int32_t b) = 0;
 
     // Windows: the id of the newest visible window, or 0.
     virtual int32_t WGetCurrentWinId() = 0;

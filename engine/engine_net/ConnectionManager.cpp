@@ -296,6 +296,10 @@ int ConnectionManager::unpackBytes(uint8_t* buffer, int n) {
     return got > 0 ? got : 0;
 }
 
+int ConnectionManager::unpackRemaining() const {
+    return currentPacket_ ? std::max(currentPacket_->available(), 0) : 0;
+}
+
 int ConnectionManager::unpackStream(uint8_t* buffer, int capacity, int& length) {
     length = 0;
     if (!currentPacket_) return 0;

@@ -75,6 +75,8 @@ public:
     void unpackString(std::string& out);
     void unpackChars(std::string& out, int n);
     int unpackBytes(uint8_t* buffer, int n);
+    // Bytes left to read in the packet being dispatched; 0 outside a dispatch.
+    int unpackRemaining() const;
     // Reads a 16-bit length n and then n bytes, of which at most capacity are stored (none without a
     // buffer); the rest is skipped. Returns (and puts in length) the count stored, or n when n <= 0.
     int unpackStream(uint8_t* buffer, int capacity, int& length);

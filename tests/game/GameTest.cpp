@@ -500,7 +500,10 @@ TEST_F(GameTest, TextObjectsAreHandlesLaidOutWithTheUiFont) {
     auto* second = g.handles().get<StringObject>(later);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->lines().size(), 2u);
-    EXPECT_EQ(second->getFont(), gui::Widget::getGlobalFont());
+    // The object has a font of its own with the UI font's settings, so resizing it leaves the widgets alone.
+    EXPECT_NE(second->getFont(), gui::Widget::getGlobalFont());
+    EXPECT_EQ(second->getFont()->getSize(), 14);
+    EXPECT_EQ(second->getFont()->getRowHeight(), 16);
     g.ReleaseCObject(later);
     frame();
     EXPECT_EQ(g.handles().find(later), nullptr);
