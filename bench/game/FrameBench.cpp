@@ -15,7 +15,7 @@
 #include "engine_video/opengl/gles_graphics.h"
 #include "game/MainGameV2.h"
 #include "game/ScriptFiles.h"
-#include "platform/GlSurface.h"
+#include "BenchSurface.h"
 
 // Heap allocations of the thread that has counting switched on.
 extern "C" void* __libc_malloc(size_t);
@@ -70,12 +70,7 @@ struct Fixture {
     GameInput input;
 
     Fixture() {
-        std::string error;
-        surface = createHeadlessGlSurface(kWidth, kHeight, &error);
-        if (!surface || !surface->makeCurrent()) {
-            std::fprintf(stderr, "no headless OpenGL ES 1.1: %s\n", error.c_str());
-            std::exit(1);
-        }
+        surface = headlessSurfaceOrExit(kWidth, kHeight);
         window = EGLWindow::create(kWidth, kHeight);
         testgame::ScriptArchive archive;
         archive.module("config", "-- config").module("game", "function C_MainLoop(window, fps) end");

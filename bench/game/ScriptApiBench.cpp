@@ -23,7 +23,7 @@
 #include "game/DrawCommands.h"
 #include "game/MainGameV2.h"
 #include "game/ScriptFiles.h"
-#include "platform/GlSurface.h"
+#include "BenchSurface.h"
 #include "res/AnimMapWriters.h"
 #include "res/ResWriters.h"
 
@@ -100,12 +100,7 @@ struct Fixture {
     MainGameV2* game = nullptr;
 
     Fixture() {
-        std::string error;
-        surface = createHeadlessGlSurface(kWidth, kHeight, &error);
-        if (!surface || !surface->makeCurrent()) {
-            std::fprintf(stderr, "no headless OpenGL ES 1.1: %s\n", error.c_str());
-            std::exit(1);
-        }
+        surface = headlessSurfaceOrExit(kWidth, kHeight);
         installSystemText();
         window = EGLWindow::create(kWidth, kHeight);
         testgame::ScriptArchive archive;

@@ -10,26 +10,11 @@
 
 namespace {
 
-int ClientCheckMemoryOn(lua_State*) {
-    scriptApi().ClientCheckMemoryOn();
-    return 0;
-}
-
-int ClientCheckMemoryOff(lua_State*) {
-    scriptApi().ClientCheckMemoryOff();
-    return 0;
-}
-
 // ClientLogToFileOn([name]): a name that is not a string counts as none.
 int ClientLogToFileOn(lua_State* L) {
     std::optional<std::string> name;
     if (lua_type(L, 1) == LUA_TSTRING) name = lua_tostring(L, 1);
     scriptApi().ClientLogToFileOn(name);
-    return 0;
-}
-
-int ClientLogToFileOff(lua_State*) {
-    scriptApi().ClientLogToFileOff();
     return 0;
 }
 
@@ -93,10 +78,10 @@ extern const luaL_Reg kDiagnosticFunctions[] = {
     {"SetFpsShow", scriptFunction<accepted>},
     {"ClientBeginRecordRes", scriptFunction<accepted>},
     {"ClientEndRecordRes", scriptFunction<accepted>},
-    {"ClientCheckMemoryOn", scriptFunction<ClientCheckMemoryOn>},
-    {"ClientCheckMemoryOff", scriptFunction<ClientCheckMemoryOff>},
+    {"ClientCheckMemoryOn", scriptFunction<withoutArguments<&ScriptAPI::ClientCheckMemoryOn>>},
+    {"ClientCheckMemoryOff", scriptFunction<withoutArguments<&ScriptAPI::ClientCheckMemoryOff>>},
     {"ClientLogToFileOn", scriptFunction<ClientLogToFileOn>},
-    {"ClientLogToFileOff", scriptFunction<ClientLogToFileOff>},
+    {"ClientLogToFileOff", scriptFunction<withoutArguments<&ScriptAPI::ClientLogToFileOff>>},
     {"ClientGetDiffResStart", scriptFunction<accepted>},
     {"ClientGetDiffResEnd", scriptFunction<accepted>},
     {"ClientGetImageList", scriptFunction<accepted>},

@@ -47,16 +47,6 @@ int ClipRegion(lua_State* L) {
     return 0;
 }
 
-int SaveCanvas(lua_State*) {
-    scriptApi().SaveCanvas();
-    return 0;
-}
-
-int RestoreCanvas(lua_State*) {
-    scriptApi().RestoreCanvas();
-    return 0;
-}
-
 // Maps and excerpts
 
 // DrawMap(handle, mode, x, y [, viewX, viewY [, flag]]): the flag is accepted and not used.
@@ -220,13 +210,6 @@ int GetSubImageExSize(lua_State* L) {
     return 2;
 }
 
-int ResetAnimFrame(lua_State* L) {
-    int64_t handle;
-    if (!ScriptArgs(L).req(handle)) return 0;
-    scriptApi().ResetAnimFrame(handle);
-    return 0;
-}
-
 // setAnimFixedFrame(handle [, value]): the end mode or fixed frame, -1 when not given.
 int setAnimFixedFrame(lua_State* L) {
     int64_t handle;
@@ -303,7 +286,7 @@ extern const luaL_Reg kDrawingFunctions[] = {
     {"GetAnimFrameSize", scriptFunction<GetAnimFrameSize>},
     {"ExcerptAutoRun", scriptFunction<ExcerptAutoRun>},
     {"GetSubImageExSize", scriptFunction<GetSubImageExSize>},
-    {"ResetAnimFrame", scriptFunction<ResetAnimFrame>},
+    {"ResetAnimFrame", scriptFunction<withHandle<&ScriptAPI::ResetAnimFrame>>},
     {"setAnimFixedFrame", scriptFunction<setAnimFixedFrame>},
     {"setAnimRunRate", scriptFunction<setAnimRunRate>},
     {"DrawMap", scriptFunction<DrawMap>},
@@ -320,8 +303,8 @@ extern const luaL_Reg kDrawingFunctions[] = {
     {"SetColor", scriptFunction<SetColor>},
     {"ClipRegion", scriptFunction<ClipRegion>},
     {"SetClipRegion", scriptFunction<shape<&ScriptAPI::SetClipRegion>>},
-    {"SaveCanvas", scriptFunction<SaveCanvas>},
-    {"RestoreCanvas", scriptFunction<RestoreCanvas>},
+    {"SaveCanvas", scriptFunction<withoutArguments<&ScriptAPI::SaveCanvas>>},
+    {"RestoreCanvas", scriptFunction<withoutArguments<&ScriptAPI::RestoreCanvas>>},
     {"SetImageScale", scriptFunction<setScale<&ScriptAPI::SetImageScale>>},
     {"SetImageAngle", scriptFunction<setAngle<&ScriptAPI::SetImageAngle>>},
     {"SetAnimScale", scriptFunction<setScale<&ScriptAPI::SetAnimScale>>},

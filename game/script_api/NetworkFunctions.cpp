@@ -25,11 +25,6 @@ int ConnectToHost(lua_State* L) {
     return 1;
 }
 
-int CloseSession(lua_State*) {
-    scriptApi().CloseSession();
-    return 0;
-}
-
 // C_GetHostIPInUrl(host): the first IPv4 address in dotted form, or nothing.
 int C_GetHostIPInUrl(lua_State* L) {
     std::string host;
@@ -75,16 +70,6 @@ int PacketChars(lua_State* L) {
     std::string text;
     if (!ScriptArgs(L).req(text)) return 0;
     scriptApi().PacketChars(text);
-    return 0;
-}
-
-int SendPacket(lua_State*) {
-    scriptApi().SendPacket();
-    return 0;
-}
-
-int CClearPacketBuffer(lua_State*) {
-    scriptApi().CClearPacketBuffer();
     return 0;
 }
 
@@ -150,10 +135,10 @@ int PacketCode(lua_State* L) {
 }  // namespace
 
 extern const luaL_Reg kNetworkFunctions[] = {
-    {"CloseSession", scriptFunction<CloseSession>},
+    {"CloseSession", scriptFunction<withoutArguments<&ScriptAPI::CloseSession>>},
     {"ConnectToHost", scriptFunction<ConnectToHost>},
     {"C_GetHostIPInUrl", scriptFunction<C_GetHostIPInUrl>},
-    {"SendPacket", scriptFunction<SendPacket>},
+    {"SendPacket", scriptFunction<withoutArguments<&ScriptAPI::SendPacket>>},
     {"NetPacketprepare", scriptFunction<NetPacketprepare>},
     {"UnpackInt", scriptFunction<UnpackInt>},
     {"UnpackString", scriptFunction<UnpackString>},
@@ -163,7 +148,7 @@ extern const luaL_Reg kNetworkFunctions[] = {
     {"PacketAddI", scriptFunction<PacketAddI>},
     {"PacketAddString", scriptFunction<PacketAddString>},
     {"PacketChars", scriptFunction<PacketChars>},
-    {"CClearPacketBuffer", scriptFunction<CClearPacketBuffer>},
+    {"CClearPacketBuffer", scriptFunction<withoutArguments<&ScriptAPI::CClearPacketBuffer>>},
     {"PacketCode", scriptFunction<PacketCode>},
     {"UnpackStreams", scriptFunction<UnpackStreams>},
     {nullptr, nullptr},

@@ -29,31 +29,12 @@ int ReadResExFromZip(lua_State* L) {
     return 1 + values.count;
 }
 
-int ReleaseCObject(lua_State* L) {
-    int64_t handle;
-    if (!ScriptArgs(L).req(handle)) return 0;
-    scriptApi().ReleaseCObject(handle);
-    return 0;
-}
-
 // CreateCStringObject(text): the handle of a new text object.
 int CreateCStringObject(lua_State* L) {
     std::string text;
     if (!ScriptArgs(L).req(text)) return 0;
     lua_pushnumber(L, static_cast<lua_Number>(scriptApi().CreateCStringObject(text)));
     return 1;
-}
-
-int GameGC(lua_State*) {
-    scriptApi().GameGC();
-    return 0;
-}
-
-int InitClientMapData(lua_State* L) {
-    int64_t handle;
-    if (!ScriptArgs(L).req(handle)) return 0;
-    scriptApi().InitClientMapData(handle);
-    return 0;
 }
 
 int SetResTextureLevel(lua_State* L) {
@@ -67,11 +48,6 @@ int SetUiSizeFactor(lua_State* L) {
     float factor;
     ScriptArgs(L).opt(factor, 1.0f);
     scriptApi().SetUiSizeFactor(factor);
-    return 0;
-}
-
-int LoaderPrepare(lua_State*) {
-    scriptApi().LoaderPrepare();
     return 0;
 }
 
@@ -122,16 +98,16 @@ int CheckBlockPosition(lua_State* L) {
 
 extern const luaL_Reg kResourceFunctions[] = {
     {"ReadResExFromZip", scriptFunction<ReadResExFromZip>},
-    {"InitClientMapData", scriptFunction<InitClientMapData>},
+    {"InitClientMapData", scriptFunction<withHandle<&ScriptAPI::InitClientMapData>>},
     {"SetResTextureLevel", scriptFunction<SetResTextureLevel>},
     {"LoaderSendRequest", scriptFunction<LoaderSendRequest>},
-    {"LoaderPrepare", scriptFunction<LoaderPrepare>},
+    {"LoaderPrepare", scriptFunction<withoutArguments<&ScriptAPI::LoaderPrepare>>},
     {"LoaderAddRequest", scriptFunction<LoaderAddRequest>},
-    {"ReleaseCObject", scriptFunction<ReleaseCObject>},
+    {"ReleaseCObject", scriptFunction<withHandle<&ScriptAPI::ReleaseCObject>>},
     {"CreateCStringObject", scriptFunction<CreateCStringObject>},
     {"SetUiSizeFactor", scriptFunction<SetUiSizeFactor>},
     {"IsBlock", scriptFunction<IsBlock>},
     {"CheckBlockPosition", scriptFunction<CheckBlockPosition>},
-    {"GameGC", scriptFunction<GameGC>},
+    {"GameGC", scriptFunction<withoutArguments<&ScriptAPI::GameGC>>},
     {nullptr, nullptr},
 };

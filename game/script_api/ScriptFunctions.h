@@ -4,10 +4,12 @@
 // Game thread only.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "engine_script/lauxlib.h"
+#include "game/script_api/ScriptArgs.h"
 
 class ScriptAPI;
 
@@ -42,4 +44,20 @@ int guardScriptFunction(lua_State* L, lua_CFunction body);
 template <lua_CFunction Body>
 int scriptFunction(lua_State* L) {
     return guardScriptFunction(L, Body);
+}
+
+// A binding of an operation that takes no arguments and answers nothing.
+template <void (ScriptAPI::*Operation)()>
+int withoutArguments(lua_State*) {
+    (scriptApi().*Operation)();
+    return 0;
+}
+
+// A binding of an operation that takes one handle and answers nothing; no handle, no call.
+template <void (ScriptAPI::*Operation)(int64_t)>
+int withHandle(lua_State* L) {
+    int64_t handle;
+    if (!ScriptArgs(L).req(handle)) return 0;
+    (scriptApi().*Operation)(handle);
+    return 0;
 }

@@ -107,7 +107,7 @@ inline void addResources(testgame::ScriptArchive& archive) {
         .file("ui/b.dt1", animationFile());
 }
 
-// The scripts' start: the current file layout, and helpers that keep a function's results as text.
+// The scripts' start: the current file layout, and draw-command arrays that tests fill.
 inline const char kApiConfig[] = R"(
 LOADIN_OLD_VERSION = false
 -- The draw-command arrays are bound once: tests change what they hold.
@@ -116,11 +116,6 @@ C_DrawTopCmdArrays = {}
 function fill(t, values)
   for k in pairs(t) do t[k] = nil end
   for i, v in ipairs(values) do t[i] = v end
-end
-function results(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end
-  return table.concat(parts, ' ')
 end
 )";
 

@@ -15,16 +15,6 @@ using apitest::kBlue;
 using apitest::kGreen;
 using apitest::kRed;
 
-class WindowClient : public FrameClient {
-public:
-    explicit WindowClient(EGLWindow& window) : window_(window) {}
-    void update(GameInput* input) override { window_.update(input); }
-    void render() override { window_.render(); }
-
-private:
-    EGLWindow& window_;
-};
-
 class ApiPixelTest : public ApiTest {
 protected:
     void TearDown() override {

@@ -11,16 +11,6 @@
 
 namespace {
 
-class WindowClient : public FrameClient {
-public:
-    explicit WindowClient(EGLWindow& window) : window_(window) {}
-    void update(GameInput* input) override { window_.update(input); }
-    void render() override { window_.render(); }
-
-private:
-    EGLWindow& window_;
-};
-
 const char kConfig[] = R"(
     BACKGROUND = 0xFF2040C0
 )";

@@ -15,7 +15,19 @@
 #include "game/MainGameV2.h"
 #include "game/ScriptFiles.h"
 #include "game/TaskQueue.h"
+#include "platform/FrameDriver.h"
 #include "video/GlFixture.h"
+
+// Whole frames of the engine window, for the frame driver.
+class WindowClient : public FrameClient {
+public:
+    explicit WindowClient(EGLWindow& window) : window_(window) {}
+    void update(GameInput* input) override { window_.update(input); }
+    void render() override { window_.render(); }
+
+private:
+    EGLWindow& window_;
+};
 
 // A tick source the tests move by hand.
 struct FakeClock {

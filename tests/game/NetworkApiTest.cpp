@@ -30,11 +30,6 @@ const char kNetGame[] = R"(
       commands[#commands + 1] = c
       if handlers[c] then handlers[c]() end
     end
-    function results(...)
-      local parts = {}
-      for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end
-      return table.concat(parts, ' ')
-    end
 )";
 
 Bytes text16(const std::string& s) {

@@ -6,8 +6,9 @@
 #include "engine_script/lauxlib.h"
 #include "engine_script/lua.h"
 
-// Scripts call record(name, ...) to keep their arguments as one text "a,b,c" in seen[name], and
-// note(text) to append a text to the list trace.
+// Scripts call record(name, ...) to keep their arguments as one text "a,b,c" in seen[name],
+// note(text) to append a text to the list trace, and results(...) for their arguments as one text
+// "a b c".
 inline const char kRecorder[] = R"(
 seen = {}
 trace = {}
@@ -17,6 +18,11 @@ function record(name, ...)
   seen[name] = table.concat(parts, ",")
 end
 function note(text) trace[#trace + 1] = text end
+function results(...)
+  local parts = {}
+  for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end
+  return table.concat(parts, ' ')
+end
 )";
 
 // Runs code; answers the text of its first result ("nil" without one), its type name when it is no text,
