@@ -402,6 +402,23 @@ TEST_F(Manager, LengthsBeyondThePacketSetAsideOnlyItsBytes) {
     }
 }
 
+TEST_F(Manager, RemainingBytesFollowTheReadsOfTheCurrentPacket) {
+    EXPECT_EQ(cm->unpackRemaining(), 0) << "no packet outside a dispatch";
+    const Bytes packet{0x42, 1, 2, 3, 4, 5, 6};
+    cm->pushPacket(packet.data(), static_cast<uint32_t>(packet.size()));
+    std::vector<int> remaining;
+    game.onCommand = [&](int) {
+        remaining.push_back(cm->unpackRemaining());
+        cm->unpackInt(4);
+        remaining.push_back(cm->unpackRemaining());
+        cm->unpackInt(8);  // more than is left
+        remaining.push_back(cm->unpackRemaining());
+    };
+    cm->update();
+    EXPECT_EQ(remaining, (std::vector<int>{6, 2, 0}));
+    EXPECT_EQ(cm->unpackRemaining(), 0);
+}
+
 TEST_F(Manager, ClearPacketsInsideACommandEndsTheStep) {
     for (uint8_t b : {0x0B, 0x0A, 0x0C}) {
         const Bytes p{b};
