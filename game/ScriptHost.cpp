@@ -26,6 +26,7 @@
 namespace {
 
 ScriptHost* g_current = nullptr;
+constexpr bool kLoadOldVersionDefault = true;
 bool g_debugClient = false;
 
 // require asks this for a module's bytes: a malloc'd copy that the package loader frees.
@@ -116,6 +117,9 @@ int ScriptHost::loadScript(ScriptAPI* api) {
     registerScriptFunctions(L_);
     lua_pushboolean(L_, 1);
     lua_setglobal(L_, "C_IS_ENCRYPT");
+    // Resources the scripts read while they start are read with the host's default file layout; their
+    // own LOADIN_OLD_VERSION counts once they have run.
+    setLoadOldVersion(kLoadOldVersionDefault);
 
     if (!runStartScript("config", "loadScript") || !runStartScript("game", "loadScript pcall")) return 0;
     bindCallbacks();
@@ -189,7 +193,7 @@ void ScriptHost::readSwitches() {
         }
     });
     readSwitch("ENTITY_AYNSCLOAD_FLAG", [this](bool on) { asyncLoad_ = on; });
-    bool oldVersion = true;
+    bool oldVersion = kLoadOldVersionDefault;
     readSwitch("LOADIN_OLD_VERSION", [&](bool on) { oldVersion = on; });
     setLoadOldVersion(oldVersion);
     readSwitch("USE_C_GAMELOG", [this](bool on) { useCGameLog_ = on; });

@@ -56,34 +56,36 @@ testres::Bytes animationFile() {
     return testres::makeDt1(anim);
 }
 
-// The game's scripts: handles, a 5,000-entry background array (40 % image entries, 40 % excerpt
+// The game's scripts: handles read once the file-layout switch holds, a 5,000-entry background array (40 % image entries, 40 % excerpt
 // entries, the rest shapes and colours), and a packet reader of ten fields.
 const char kGame[] = R"(
-    img = ReadResExFromZip('res', 'img.dt0')
-    anim = ReadResExFromZip('res', 'walk.dt1')
-    SetCurrentFrameIndex(anim, 0)
     commands = {}
-    for i = 0, 4999 do
-      local k = i % 10
-      local x, y = (i * 7) % 400, (i * 3) % 300
-      if k < 4 then
-        commands[#commands + 1] = 2
-        commands[#commands + 1] = {img, x, y, i % 2, 0, 0, 1.5, 1.5, 0, 1, 1, 0, 0}
-      elseif k < 6 then
-        commands[#commands + 1] = 1
-        commands[#commands + 1] = {img, x, y}
-      elseif k < 8 then
-        commands[#commands + 1] = 1
-        commands[#commands + 1] = {anim, x, y, 1, 1, 0, 0, 1, 1, 0, 0}
-      elseif k == 8 then
-        commands[#commands + 1] = 7
-        commands[#commands + 1] = 0xFF00FF00
-      else
-        commands[#commands + 1] = 5
-        commands[#commands + 1] = {x, y, 4, 4}
+    C_DrawCmdArrays = commands
+    function C_InitGame()
+      img = ReadResExFromZip('res', 'img.dt0')
+      anim = ReadResExFromZip('res', 'walk.dt1')
+      SetCurrentFrameIndex(anim, 0)
+      for i = 0, 4999 do
+        local k = i % 10
+        local x, y = (i * 7) % 400, (i * 3) % 300
+        if k < 4 then
+          commands[#commands + 1] = 2
+          commands[#commands + 1] = {img, x, y, i % 2, 0, 0, 1.5, 1.5, 0, 1, 1, 0, 0}
+        elseif k < 6 then
+          commands[#commands + 1] = 1
+          commands[#commands + 1] = {img, x, y}
+        elseif k < 8 then
+          commands[#commands + 1] = 1
+          commands[#commands + 1] = {anim, x, y, 1, 1, 0, 0, 1, 1, 0, 0}
+        elseif k == 8 then
+          commands[#commands + 1] = 7
+          commands[#commands + 1] = 0xFF00FF00
+        else
+          commands[#commands + 1] = 5
+          commands[#commands + 1] = {x, y, 4, 4}
+        end
       end
     end
-    C_DrawCmdArrays = commands
     received = 0
     function C_OnNetCommand(c)
       local sum = 0

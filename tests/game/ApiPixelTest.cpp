@@ -46,10 +46,12 @@ TEST_F(ApiPixelTest, AMapWithAnimationsAndTextsDrawnByScripts) {
     FakeClock::now = 5000;
     setTickSource(&FakeClock::read);
     startApi(R"(
-        field = ReadResExFromZip('res', 'maps/field.dt2')
-        walk = ReadResExFromZip('res', 'walk.dt1')
-        SetCurrentFrameIndex(walk, 1)
-        label = CreateCStringObject('WWW')
+        function C_InitGame()
+          field = ReadResExFromZip('res', 'maps/field.dt2')
+          walk = ReadResExFromZip('res', 'walk.dt1')
+          SetCurrentFrameIndex(walk, 1)
+          label = CreateCStringObject('WWW')
+        end
         function C_MainLoop()
           DrawMap(field, 0, 0, 0, 0, 0)
           DrawResExcerpt(walk, 100, 100)
@@ -74,9 +76,11 @@ TEST_F(ApiPixelTest, AMapWithAnimationsAndTextsDrawnByScripts) {
 
 TEST_F(ApiPixelTest, BothDrawCommandLayersLieAroundTheGui) {
     MainGameV2& g = startApi(R"(
-        img = ReadResExFromZip('res', 'img.dt0')
-        fill(C_DrawCmdArrays, {7, 0xFFFF0000, 5, {0, 0, 120, 120}, 2, {img, 150, 0, 1}})
-        fill(C_DrawTopCmdArrays, {7, 0xFF0000FF, 5, {90, 90, 20, 20}})
+        function C_InitGame()
+          img = ReadResExFromZip('res', 'img.dt0')
+          fill(C_DrawCmdArrays, {7, 0xFFFF0000, 5, {0, 0, 120, 120}, 2, {img, 150, 0, 1}})
+          fill(C_DrawTopCmdArrays, {7, 0xFF0000FF, 5, {90, 90, 20, 20}})
+        end
     )");
     auto* window = new gui::Container();
     window->setId("1");

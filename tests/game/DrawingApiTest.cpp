@@ -78,12 +78,14 @@ std::string describe(const std::vector<RenderCommand>& commands) {
 }
 
 // The field becomes the current map; img, anim and text are handles of the image, the animation and a
-// text object.
+// text object (read once the scripts' file-layout switch holds).
 const char kHandles[] = R"(
-    field = ReadResExFromZip('res', 'maps/field.dt2')
-    img = ReadResExFromZip('res', 'img.dt0')
-    anim = ReadResExFromZip('res', 'walk.dt1')
-    text = CreateCStringObject('hi')
+    function C_InitGame()
+      field = ReadResExFromZip('res', 'maps/field.dt2')
+      img = ReadResExFromZip('res', 'img.dt0')
+      anim = ReadResExFromZip('res', 'walk.dt1')
+      text = CreateCStringObject('hi')
+    end
 )";
 
 class DrawingApiTest : public ApiTest {

@@ -98,7 +98,9 @@ TEST_F(ResourceApiTest, AnImageTheIdTableDoesNotNameStaysWithItsHandle) {
 }
 
 TEST_F(ResourceApiTest, TheOldFormatSwitchHoldsForOneCall) {
-    startWith();
+    // While the scripts start, the host's default (the old layout) holds, whatever they set.
+    startWith("early = {ReadResExFromZip('res', 'maps/old.dt2')}");
+    EXPECT_EQ(run("return results(unpack(early, 2))"), "80 48 8 8 2 2");
     ASSERT_FALSE(isLoadOldVersion());
     EXPECT_EQ(run("local r = {ReadResExFromZip('res', 'maps/old.dt2', true)} return results(unpack(r, 2))"),
               "80 48 8 8 2 2");
@@ -195,7 +197,8 @@ TEST_F(ResourceApiTest, ALoaderRequestReachesTheScriptAsStartFilesAndDone) {
 }
 
 TEST_F(ResourceApiTest, IsBlockTestsTheFieldsGrid) {
-    startWith("field = ReadResExFromZip('res', 'maps/field.dt2') img = ReadResExFromZip('res', 'img.dt0')");
+    startWith("function C_InitGame() field = ReadResExFromZip('res', 'maps/field.dt2') "
+              "img = ReadResExFromZip('res', 'img.dt0') end");
     const Case cases[] = {
         {"IsBlock(field, 80, 0)", "true"},     {"IsBlock(field, 79, 0)", "false"},
         {"IsBlock(field, 95, 127)", "true"},   {"IsBlock(field, 95, 128)", "false"},
@@ -207,7 +210,8 @@ TEST_F(ResourceApiTest, IsBlockTestsTheFieldsGrid) {
 }
 
 TEST_F(ResourceApiTest, CheckBlockPositionWalksToTheFarthestFreePoint) {
-    startWith("field = ReadResExFromZip('res', 'maps/field.dt2') img = ReadResExFromZip('res', 'img.dt0')");
+    startWith("function C_InitGame() field = ReadResExFromZip('res', 'maps/field.dt2') "
+              "img = ReadResExFromZip('res', 'img.dt0') end");
     // The wall is x 80..95 for y 0..127.
     const Case cases[] = {
         {"CheckBlockPosition(field, 8, 140, 180, 140, 4)", "180 140 0"},
