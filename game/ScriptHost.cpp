@@ -3,6 +3,7 @@
 // Sections: debug switch and data handler; start-up (loadScript and its steps); callbacks; reports;
 // start-up tables.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,7 @@
 #include "game/ScriptAPI.h"
 #include "game/script_api/ScriptArgs.h"
 #include "game/script_api/ScriptFunctions.h"
+#include "gui/exception.h"
 
 namespace {
 
@@ -30,6 +32,20 @@ constexpr bool kLoadOldVersionDefault = true;
 bool g_debugClient = false;
 
 // require asks this for a module's bytes: a malloc'd copy that the package loader frees.
+// A GUI exception that a script function let through reaches the script as an error with its
+// message and place, not as a bare type name.
+int guiExceptionText(char* buff, size_t size) {
+    try {
+        throw;
+    } catch (const gui::Exception& e) {
+        std::snprintf(buff, size, "%s (in %s, %s:%d)", e.getMessage().c_str(), e.getFunction().c_str(),
+                      e.getFilename().c_str(), e.getLine());
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
 void dataHandler(char** block, const char* name, size_t* size) {
     if (!block || !name || !size) return;
     std::optional<std::vector<uint8_t>> bytes = readScriptData(dt5::modulePath(name));
@@ -111,6 +127,7 @@ int ScriptHost::loadScript(ScriptAPI* api) {
         platformLog("loadScript: no interpreter state");
         return 0;
     }
+    lua_setexceptiontext(L_, guiExceptionText);
     dt5::initLzo();
     lua_setdatahandler(dataHandler);
     openLibraries();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ TEST_F(TextFontTest, WrapsAtLineBreaksAndBeforeCharactersThatPassTheWidth) {
         {"AB\n", 1000, {"AB", ""}},
         {"ABC", 0, {"A", "B", "C"}},
         {"", 100, {""}},
+        // No wrapping at an infinite or huge width; NaN wraps like 0.
+        {"AAAAAAAA", std::numeric_limits<double>::infinity(), {"AAAAAAAA"}},
+        {"AAAAAAAA", 1e300, {"AAAAAAAA"}},
+        {"ABC", std::numeric_limits<double>::quiet_NaN(), {"A", "B", "C"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string_view> got = font().wrap(c.text, c.width);

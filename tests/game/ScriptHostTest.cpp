@@ -6,6 +6,7 @@
 #include "engine_net/GameFrame.h"
 #include "engine_res/GameLoader.h"
 #include "engine_video/opengl/gles_graphics.h"
+#include "gui/exception.h"
 #include "net/TestHttpServer.h"
 
 using ::testing::_;
@@ -230,6 +231,18 @@ TEST_F(HostTest, ACallbackRunFromInsideAScriptFunctionLeavesItsArgumentsAlone) {
     ASSERT_EQ(start("", "function C_InitClientCanvas(w) local s = string.rep('x', 100) collectgarbage() end"), 1);
     lua_register(L(), "callbackInside", callbackInside);
     EXPECT_EQ(run("local a, b = callbackInside('kept ' .. 'text', 5) return a .. b"), "kept text5");
+}
+
+// A C function that lets a GUI exception through.
+int throwGuiException(lua_State*) {
+    throw gui::Exception("No such widget.", "findWidget", "widget.cpp", 12);
+}
+
+TEST_F(HostTest, AGuiExceptionLetThroughBecomesAScriptErrorWithItsMessageAndPlace) {
+    ASSERT_EQ(start("", "-- game"), 1);
+    lua_register(L(), "throwGuiException", throwGuiException);
+    EXPECT_EQ(run("return select(2, pcall(throwGuiException))"), "No such widget. (in findWidget, widget.cpp:12)");
+    EXPECT_EQ(run("return 1 + 1"), "2") << "the state stays usable";
 }
 
 TEST_F(HostTest, AFailingCallbackIsReportedOncePerText) {

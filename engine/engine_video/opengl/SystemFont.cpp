@@ -276,7 +276,9 @@ double SystemFont::textWidth(std::string_view text) {
 
 std::vector<std::string_view> SystemFont::wrap(std::string_view text, double wrapWidth) {
     std::vector<std::string_view> lines;
-    const FT_Pos limit = static_cast<FT_Pos>(std::floor(std::max(wrapWidth, 0.0) * 64));
+    // A width past any text (infinite included) wraps nothing; NaN wraps like 0.
+    const double width = std::isnan(wrapWidth) ? 0.0 : std::clamp(wrapWidth, 0.0, 1.0e9);
+    const FT_Pos limit = static_cast<FT_Pos>(std::floor(width * 64));
     size_t start = 0;
     FT_Pos pen = 0;
     FT_UInt previous = 0;
