@@ -35,6 +35,7 @@
 #include "gui/uiimagecache.h"
 #include "gui/uiimagefont.h"
 #include "gui/uiimageloader.h"
+#include "gui/uilayoutloader.h"
 #include "gui/uiinput.h"
 #include "gui/widgets/container.h"
 
@@ -126,7 +127,8 @@ void MainGameV2::buildGui() {
 
     imageCache_ = UiImageCache::getInstance();
     imageCache_->retain();
-    // The layout loader takes the image cache here once the toolkit has one.
+    layoutLoader_ = UiLayoutLoader::getInstance();
+    UiLayoutLoader::setImageCache(imageCache_);
 
     topContainer_ = std::make_unique<gui::Container>();
     gui_->setTop(topContainer_.get());
@@ -159,6 +161,11 @@ MainGameV2::~MainGameV2() {
     guiGraphics_.reset();
     if (gui::Image::getImageLoader() == imageLoader_.get()) gui::Image::setImageLoader(nullptr);
     imageLoader_.reset();
+    if (layoutLoader_) {
+        UiLayoutLoader::setImageCache(nullptr);
+        UiLayoutLoader::destroy();
+    }
+    layoutLoader_ = nullptr;
     if (imageCache_) UiImageCache::destroy();
     imageCache_ = nullptr;
     if (gui_) gui_->setTop(nullptr);

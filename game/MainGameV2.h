@@ -32,6 +32,7 @@ class EGLWindow;
 class GameInput;
 class Graphic;
 class UiImageCache;
+class UiLayoutLoader;
 class Map;
 namespace gui {
 class Container;
@@ -194,6 +195,7 @@ public:
     gui::Gui* gui() const { return gui_.get(); }
     gui::UiInput* guiInput() const { return guiInput_.get(); }
     UiImageCache* imageCache() const { return imageCache_; }
+    UiLayoutLoader* layoutLoader() const { return layoutLoader_; }
     gui::Container* topContainer() const { return topContainer_.get(); }
     ScriptHost& scripts() { return scripts_; }
     GameAudio& audio() { return audio_; }
@@ -248,6 +250,7 @@ private:
     std::unique_ptr<gui::UiImageLoader> imageLoader_;
     std::unique_ptr<gui::UiImagefont> uiFont_;
     UiImageCache* imageCache_ = nullptr;
+    UiLayoutLoader* layoutLoader_ = nullptr;
     std::unique_ptr<gui::Container> topContainer_;
     std::vector<int32_t> windowIds_;
     std::vector<int32_t> windowScratch_;

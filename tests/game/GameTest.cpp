@@ -20,6 +20,7 @@
 #include "gui/gui.h"
 #include "gui/guitext.h"
 #include "gui/uiimagecache.h"
+#include "gui/uilayoutloader.h"
 #include "support/gui/fake_image.h"
 #include "gui/widgets/container.h"
 #include "res/AnimMapWriters.h"
@@ -479,6 +480,8 @@ TEST_F(GameTest, TheGuiGetsItsImageLoaderImageCacheAndColourTables) {
     MainGameV2& g = start("", "C_ClientColors = {[3] = 0xFF102030} C_ClientImages = {[2] = 'face.png'}");
     EXPECT_NE(gui::Image::getImageLoader(), nullptr);
     ASSERT_EQ(g.imageCache(), UiImageCache::getInstance());
+    EXPECT_EQ(g.layoutLoader(), UiLayoutLoader::getInstance());
+    EXPECT_EQ(UiLayoutLoader::getImageCache(), g.imageCache()) << "layouts look their image names up in it";
     EXPECT_EQ(gui::GuiText::paletteColor(3), gui::Color(0x10, 0x20, 0x30, 0xFF));
     EXPECT_EQ(gui::GuiText::tableText(2), "face.png");
 

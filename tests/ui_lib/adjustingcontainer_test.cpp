@@ -142,6 +142,7 @@ TEST_F(AdjustContainerTest, FixedGridFillsMissingCellsAndRemovesTheSurplus) {
 TEST_F(AdjustContainerTest, FixedGridCopiesTheFirstCellWhenACopierIsInstalled) {
     static int copies = 0;
     copies = 0;
+    const AdjustContainer::CellCopier cloner = AdjustContainer::getCellCopier();
     // A copier that copies plain probes and refuses everything else.
     AdjustContainer::setCellCopier([](Widget* original) -> Widget* {
         if (original->getWidgetType() != "Probe") return nullptr;
@@ -164,7 +165,7 @@ TEST_F(AdjustContainerTest, FixedGridCopiesTheFirstCellWhenACopierIsInstalled) {
     EXPECT_EQ(other.getItems().size(), 3u);
     EXPECT_EQ(other.getItems()[2].widget->getWidth(), 35);
     other.remove(&nested);
-    AdjustContainer::setCellCopier(nullptr);
+    AdjustContainer::setCellCopier(cloner);
 }
 
 TEST_F(AdjustContainerTest, LaysOutAgainWhenALaidOutChildChanges) {
@@ -209,6 +210,9 @@ TEST_F(AdjustContainerTest, InvalidParametersAreRefusedAndLaterLayoutsStillWork)
     expectGuiException("Unknown Fixed.", [&] { box.setRowsAndColumns(1, 1, 4); });
     expectGuiException("Unknown Fixed.", [&] { box.setRowsAndColumns(1, 1, 0); });
     expectGuiException("Too many cells in the grid.", [&] { box.setRowsAndColumns(100000, 100000, 3); });
+    // A size slot per column (or page row): a count from a file or a script must not size them.
+    expectGuiException("Too many columns or rows.", [&] { box.setNumberOfColumns(2000000000u); });
+    expectGuiException("Too many columns or rows.", [&] { box.setRowsAndColumns(2000000000u, 2, 2); });
     EXPECT_EQ(box.getMode(), 1);
     EXPECT_EQ(box.getNumberOfColumns(), 1u);
     ProbeWidget bad("bad", Rectangle(0, 0, 5, 5));

@@ -274,6 +274,9 @@ public:
     const std::string& getId() const { return id_; }
     void setVisible(bool visible);
     bool isVisible() const;
+    // The widget's own visibility and focusability flags, whatever its ancestors and enabling say.
+    bool getOwnVisible() const { return visible_; }
+    bool getOwnFocusable() const { return focusable_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_ && isVisible(); }
     void setTabInEnabled(bool enabled) { tabIn_ = enabled; }
@@ -284,6 +287,8 @@ public:
 
     // The own font, else the global font, else the fallback font; never none.
     Font* getFont() const;
+    // The widget's own font; null when it uses the global or the fallback font.
+    Font* getOwnFont() const { return font_; }
     void setFont(Font* font, bool owned);
     static void setGlobalFont(Font* font);
     static Font* getGlobalFont();

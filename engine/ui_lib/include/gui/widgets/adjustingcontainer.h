@@ -35,9 +35,11 @@ public:
         int verticalSpacing = 0;
     };
     // Copies a laid-out widget for a filler cell of a mode-3 grid (null when it cannot); the widget
-    // cloner installs one. Without one, or when it gives null, a filler is a 35 x 35 label.
+    // cloner's copy is the one in place at start. Without one, or when it gives null, a filler is a
+    // 35 x 35 label.
     using CellCopier = Widget* (*)(Widget* original);
     static void setCellCopier(CellCopier copier);
+    static CellCopier getCellCopier();
 
     AdjustContainer();
     ~AdjustContainer() override;
@@ -51,7 +53,8 @@ public:
     virtual void drawWithSeparators(Graphics* graphics);
     // Columns, and page rows in mode 2, below 1 raise "Columns and rows must be at least 1."; a mode
     // other than 1..3 raises "Unknown Fixed."; a mode-3 grid of more than kMaxGridCells cells raises
-    // "Too many cells in the grid."; nothing is stored then.
+    // "Too many cells in the grid.", more than kMaxGridCells columns (or page rows in mode 2) "Too many
+    // columns or rows."; nothing is stored then.
     virtual void setNumberOfColumns(unsigned columns);
     virtual void setNumberOfPageRows(unsigned rows);
     virtual void setRowsAndColumns(unsigned rows, unsigned columns, int mode);

@@ -7,6 +7,7 @@
 
 #include "gui/exception.h"
 #include "gui/graphics.h"
+#include "gui/widgetcloner.h"
 #include "gui/widgets/label.h"
 
 namespace gui {
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kFile = "engine/ui_lib/src/contrib/widgets/adjustingcontainer";
 constexpr int kFillerSize = 35;
 
-AdjustContainer::CellCopier cellCopier = nullptr;
+AdjustContainer::CellCopier cellCopier = &copyGridCell;
 
 // Runs f with the flag set, restoring it afterwards even when f raises.
 template <typename F>
@@ -36,6 +37,10 @@ void withFlag(bool& flag, F f) {
 
 void AdjustContainer::setCellCopier(CellCopier copier) {
     cellCopier = copier;
+}
+
+AdjustContainer::CellCopier AdjustContainer::getCellCopier() {
+    return cellCopier;
 }
 
 // Construction and children
@@ -128,6 +133,9 @@ void AdjustContainer::checkParameters(unsigned rows, unsigned columns, int mode)
         throw Exception("Columns and rows must be at least 1.", "?", kFile, __LINE__);
     if (mode == FIXED_GRID && static_cast<uint64_t>(rows) * columns > kMaxGridCells)
         throw Exception("Too many cells in the grid.", "?", kFile, __LINE__);
+    // Every column (and page row) has a size slot.
+    if (columns > kMaxGridCells || (mode == PAGES && rows > kMaxGridCells))
+        throw Exception("Too many columns or rows.", "?", kFile, __LINE__);
 }
 
 void AdjustContainer::setNumberOfColumns(unsigned columns) {
