@@ -126,7 +126,7 @@ TEST_F(LayoutFuzzTest, MutatedLayoutsLoadWholeOrNotAtAll) {
     std::mt19937 rng(20240517);
     int loaded = 0;
     int failed = 0;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const std::string xml = mutate(rng, seeds);
         const int result = loadText(xml, static_cast<int>(rng() % 2000) - 1000, 7, "fuzz.xml");
         const bool refused = log.contains("UiLayoutLoader:");
@@ -144,8 +144,8 @@ TEST_F(LayoutFuzzTest, MutatedLayoutsLoadWholeOrNotAtAll) {
         for (const char* group : {"g1", "g2"}) ASSERT_TRUE(RadioButton::membersOf(group).empty()) << group;
     }
     // Both outcomes are exercised.
-    EXPECT_GT(loaded, 1000);
-    EXPECT_GT(failed, 1000);
+    EXPECT_GT(loaded, 2000);
+    EXPECT_GT(failed, 2000);
 }
 
 }  // namespace
