@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -465,8 +464,9 @@ TEST_F(LayoutTest, UnnamedWidgetsGetTheirAddressInDecimal) {
     Widget* first = *it++;
     Widget* second = *it++;
     Widget* scroll = *it;
-    const std::regex decimal("0x[0-9]+");
-    EXPECT_TRUE(std::regex_match(first->getId(), decimal)) << first->getId();
+    const std::string& id = first->getId();
+    EXPECT_TRUE(id.size() > 2 && id.starts_with("0x") && id.find_first_not_of("0123456789", 2) == std::string::npos)
+        << id;
     EXPECT_EQ(first->getId(), "0x" + std::to_string(reinterpret_cast<intptr_t>(first)));
     EXPECT_NE(first->getId(), second->getId());
     EXPECT_EQ(second->getActionEventId(), second->getId());

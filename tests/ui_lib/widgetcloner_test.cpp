@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -109,10 +108,12 @@ TEST_F(WidgetClonerTest, IdsComeFromTheNamingTextOrTheCopysAddress) {
     std::vector<Widget*> all;
     collect(anonymous.get(), all);
     EXPECT_GT(all.size(), 10u);
-    const std::regex address("0x0x[0-9a-f]+");
     for (const Widget* w : all) {
         EXPECT_EQ(w->getId(), addressId(w));
-        EXPECT_TRUE(std::regex_match(w->getId(), address)) << w->getId();
+        const std::string& id = w->getId();
+        EXPECT_TRUE(id.size() > 4 && id.starts_with("0x0x") &&
+                    id.find_first_not_of("0123456789abcdef", 4) == std::string::npos)
+            << id;
         EXPECT_EQ(w->getActionEventId(), w->getId());
     }
     EXPECT_EQ(concatText("ab", "cd"), "abcd");

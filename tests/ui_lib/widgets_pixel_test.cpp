@@ -1,6 +1,7 @@
 // A window drawn for real on a headless OpenGL ES 1.1 surface and read back: a tiled nine-grid background
 // from a real image file, a button with an icon, a checked check box and a line of colour text in two
-// colours with an inline image, all through the GUI root, the drawing backend and the system font.
+// colours with an inline image, all through the GUI root, the drawing backend and the system font; the
+// same window loaded from layout XML.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "gui/uigraphics.h"
 #include "gui/uiimagecache.h"
 #include "gui/uiimagefont.h"
+#include "gui/uilayoutloader.h"
 #include "gui/widgets/button.h"
 #include "gui/widgets/checkbox.h"
 #include "gui/widgets/container.h"
@@ -154,6 +156,74 @@ TEST_F(WidgetPixelTest, WindowWithNineGridButtonCheckBoxAndColourText) {
     beginFrame();  // TearDown ends a frame
     window.clear(false);
     top.clear(false);
+}
+
+// The window of the test above, described in a layout file of the archive (the colours the widgets have
+// by default given, since a layout's colours default to black).
+constexpr const char* kWindowLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
+<layout>
+ <widget type="Container" caption=""><actionid>window</actionid><visible>true</visible><opaque>true</opaque>
+  <dimension><x>16</x><y>16</y><w>200</w><h>160</h><f>0</f><r>0</r></dimension>
+  <drawImage on="true"><l>8</l><t>8</t><cw>16</cw><ch>16</ch></drawImage>
+  <Images><i name="panel.png"/></Images>
+  <widgets>
+   <widget type="Button" caption=""><visible>true</visible>
+    <dimension><x>16</x><y>16</y><w>80</w><h>32</h><f>0</f><r>0</r></dimension>
+    <colors><c rgb="000000" a="255"/><c rgb="FFFFFF" a="255"/><c rgb="5A5A5A" a="255"/><c rgb="808090" a="255"/><c rgb="C3D9FF" a="255"/></colors>
+    <Images><i name="icon.png"/></Images></widget>
+   <widget type="CheckBox" caption="on"><visible>true</visible><selected>true</selected>
+    <dimension><x>16</x><y>64</y><w>100</w><h>20</h><f>0</f><r>0</r></dimension>
+    <colors><c rgb="000000" a="255"/><c rgb="FFFFFF" a="255"/><c rgb="808090" a="255"/><c rgb="808090" a="255"/><c rgb="C3D9FF" a="255"/></colors></widget>
+   <widget type="Label" caption="^1AB^2CD"><visible>true</visible>
+    <dimension><x>16</x><y>100</y><w>150</w><h>20</h><f>0</f><r>0</r></dimension></widget>
+  </widgets>
+ </widget>
+</layout>
+)";
+
+TEST_F(WidgetPixelTest, AWindowLoadedFromLayoutXmlDraws) {
+    UiLayoutLoader::setImageCache(UiImageCache::getInstance());
+    Container top;
+    top.setDimension(Rectangle(0, 0, kWidth, kHeight));
+    top.setBaseColor(Color(0, 0, 0, 255));
+    const std::string xml = kWindowLayout;
+    ASSERT_EQ(UiLayoutLoader::getInstance()->loadLayoutBytes(&top, "window.xml",
+                                                             reinterpret_cast<const uint8_t*>(xml.data()),
+                                                             xml.size(), 0, 0),
+              1);
+    Gui gui;
+    gui.setTop(&top);
+    gui.setGraphics(&ui);
+    gui.draw();
+    endFrame();
+    const PixelFrame& f = frame();
+
+    // The tiled nine-grid background over the whole window.
+    EXPECT_EQ(f.at(18, 18), kRed);
+    EXPECT_EQ(f.at(213, 173), kRed);
+    EXPECT_EQ(f.at(146, 156), kBlue);
+    for (int stripe : {136, 152, 168, 184, 200}) EXPECT_EQ(f.at(stripe, 156), kYellow) << stripe;
+    EXPECT_EQ(f.at(10, 10), (Rgba{0, 0, 0, 255})) << "outside the window";
+
+    // The button's image layer: the 12 x 12 white image at its top-left corner, over nothing else.
+    EXPECT_EQ(inkIn(f, {32, 32, 80, 32}, kWhite, 0), 12 * 12);
+    EXPECT_EQ(f.at(37, 37), kWhite);
+
+    // The check box's white box and its check mark.
+    EXPECT_TRUE(near(f.at(47, 95), kWhite, 2)) << f.at(47, 95);
+    EXPECT_GT(inkIn(f, {39, 84, 10, 10}, Rgba{0, 0, 0, 255}, 40), 5);
+
+    // The label's colour text: red, then green.
+    const int ab = font.getWidth("AB");
+    ASSERT_GT(ab, 10);
+    EXPECT_GT(inkIn(f, {32, 116, ab, 17}, Rgba{255, 0, 0, 255}, 60), 10) << "red text";
+    EXPECT_GT(inkIn(f, {32 + ab, 116, font.getWidth("CD"), 17}, Rgba{0, 255, 0, 255}, 60), 10) << "green text";
+
+    beginFrame();  // TearDown ends a frame
+    gui.setTop(nullptr);
+    top.clear(true);
+    UiLayoutLoader::destroy();
+    UiLayoutLoader::setImageCache(nullptr);
 }
 
 }  // namespace
