@@ -165,7 +165,7 @@ size_t onBody(char* data, size_t size, size_t count, void* arg) {
             }
             done += static_cast<size_t>(n);
         }
-    } else {
+    } else if (t->request.keepBody) {
         if (t->response.body.size() + bytes > t->request.maxBodyBytes) {
             t->stoppedAs = HttpEnd::TooLarge;
             t->stoppedWhy = "the body passed " + std::to_string(t->request.maxBodyBytes) + " bytes";
@@ -430,6 +430,8 @@ const char* httpEndText(HttpEnd end) {
             return "too large";
         case HttpEnd::FileFailed:
             return "file failed";
+        case HttpEnd::Aborted:
+            return "aborted";
     }
     return "?";
 }
@@ -454,7 +456,7 @@ HttpDefaults httpDefaults() {
 
 // ---- the synchronous request ----
 
-HttpResponse httpRequestSync(const HttpRequest& request) {
+HttpResponse httpRequestSync(const HttpRequest& request, const std::atomic<bool>* abort) {
     Transfer t(request);
     if (!prepare(t)) return std::move(t.response);
     Runner runner;
@@ -465,7 +467,14 @@ HttpResponse httpRequestSync(const HttpRequest& request) {
             finish(t, ended.front().second);
             return std::move(t.response);
         }
-        runner.wait(kWaitMs);
+        if (abort && abort->load()) {
+            runner.remove(&t);
+            t.response.end = HttpEnd::Aborted;
+            t.response.error = "aborted";
+            t.response.effectiveUrl = t.request.url;
+            return std::move(t.response);
+        }
+        runner.wait(abort ? kAbortCheckMs : kWaitMs);
     }
 }
 

@@ -5,13 +5,15 @@
 // Threads: HttpClient (asynchronous requests and downloads) is used on its run loop's owner thread (the
 // main thread) only; its completions and progress events run there, and once cancel() has returned no
 // handler of that request runs. httpRequestSync blocks the thread that calls it
-// and may be called from any thread but the main one. setHttpDefaults is called at start-up, before any
+// and may be called from any thread but the main one; another thread may end it early through its
+// abort flag. setHttpDefaults is called at start-up, before any
 // request.
 //
 // https always verifies the server's certificate and name; a redirect may leave https only for https.
 // A download writes to a temporary file beside its destination and replaces the destination only when a
 // 2xx reply arrived whole, so a failed or cancelled download never leaves bytes under the final name.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +34,7 @@ struct HttpRequest {
     int timeoutMs = 10000;                   // bound on the whole request (0: none)
     int idleTimeoutMs = 0;                   // bound on a wait without any byte (0: none)
     std::size_t maxBodyBytes = 16u << 20;    // bound on a body kept in memory (not on downloads)
+    bool keepBody = true;                    // false: the body is only counted (bodyBytes), never kept
 };
 
 enum class HttpEnd {
@@ -45,6 +48,7 @@ enum class HttpEnd {
     RedirectRefused,   // a redirect to a scheme other than http and https, or from https to http
     TooLarge,          // a body kept in memory passed maxBodyBytes
     FileFailed,        // a download's file could not be written or moved into place
+    Aborted,           // the caller's abort flag was set
 };
 
 struct HttpResponse {
@@ -77,8 +81,10 @@ struct HttpDefaults {
 void setHttpDefaults(const HttpDefaults& defaults);
 HttpDefaults httpDefaults();
 
-// One request on the calling thread; returns when it has ended.
-HttpResponse httpRequestSync(const HttpRequest& request);
+// One request on the calling thread; returns when it has ended, or within about kAbortCheckMs once
+// *abort (when given) reads true.
+HttpResponse httpRequestSync(const HttpRequest& request, const std::atomic<bool>* abort = nullptr);
+constexpr int kAbortCheckMs = 50;
 
 using HttpRequestId = std::uint64_t;
 

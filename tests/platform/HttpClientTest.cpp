@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "FramedPeer.h"
 #include "LoopWait.h"
@@ -229,6 +230,44 @@ TEST_F(HttpTest, ShortOrOversizedBodiesAreNotTakenForWholeOnes) {
         req.maxBodyBytes = 5000;
         EXPECT_EQ(fetch(mode, req).end, HttpEnd::Completed);
     }
+}
+
+TEST_F(HttpTest, ABodyNotKeptIsCountedWithoutTheSizeBound) {
+    TestHttpServer server;
+    server.reply("/big", ScriptedReply{.body = bytes(5000)});
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        HttpRequest req = get(base(server) + "/big");
+        req.maxBodyBytes = 100;
+        req.keepBody = false;
+        const HttpResponse r = fetch(mode, req);
+        EXPECT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.bodyBytes, 5000);
+        EXPECT_TRUE(r.body.empty());
+    }
+}
+
+TEST_F(HttpTest, AnAbortFlagEndsASynchronousRequestEarly) {
+    TestHttpServer server;
+    server.reply("/silent", ScriptedReply{.silent = true});
+    std::atomic<bool> abort{false};
+    std::optional<HttpResponse> got;
+    const auto started = steady_clock::now();
+    std::thread worker([&] { got = httpRequestSync(get(base(server) + "/silent", 20000), &abort); });
+    ASSERT_TRUE(waitWithoutRunning([&] { return !server.requests().empty(); }));
+    EXPECT_FALSE(got.has_value());
+    abort = true;
+    worker.join();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->end, HttpEnd::Aborted);
+    EXPECT_FALSE(got->ok());
+    EXPECT_LT(steady_clock::now() - started, seconds(5));
+
+    // A flag already set ends the request before any reply.
+    server.reply("/ok", ScriptedReply{.body = "hello"});
+    EXPECT_EQ(httpRequestSync(get(base(server) + "/silent", 20000), &abort).end, HttpEnd::Aborted);
+    abort = false;
+    EXPECT_EQ(httpRequestSync(get(base(server) + "/ok"), &abort).body, "hello");
 }
 
 TEST_F(HttpTest, CompletionsNeverRunInsideTheCallThatStartsThem) {
