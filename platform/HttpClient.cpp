@@ -462,16 +462,16 @@ HttpResponse httpRequestSync(const HttpRequest& request, const std::atomic<bool>
     Runner runner;
     runner.add(&t);
     for (;;) {
-        const auto ended = runner.perform();
-        if (!ended.empty()) {
-            finish(t, ended.front().second);
-            return std::move(t.response);
-        }
         if (abort && abort->load()) {
             runner.remove(&t);
             t.response.end = HttpEnd::Aborted;
             t.response.error = "aborted";
             t.response.effectiveUrl = t.request.url;
+            return std::move(t.response);
+        }
+        const auto ended = runner.perform();
+        if (!ended.empty()) {
+            finish(t, ended.front().second);
             return std::move(t.response);
         }
         runner.wait(abort ? kAbortCheckMs : kWaitMs);

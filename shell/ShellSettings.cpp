@@ -41,7 +41,9 @@ std::optional<ShellSettings> parseShellSettings(const std::string& jsonText) {
     if (!readText(object, "updateHost", s.updateHost) || !readText(object, "loginAddress", s.loginAddress) ||
         !readText(object, "pushHost", s.pushHost) ||
         !readText(object, "fallbackUpdateAddress", s.fallbackUpdateAddress) ||
-        !readText(object, "paymentBase", s.paymentBase)) {
+        !readText(object, "paymentBase", s.paymentBase) || !readText(object, "cdnHost", s.cdnHost) ||
+        !readText(object, "collectorHost", s.collectorHost) || !readText(object, "locationHost", s.locationHost) ||
+        !readText(object, "publicAddressHost", s.publicAddressHost)) {
         return std::nullopt;
     }
     if (!s.fallbackUpdateAddress.empty() && !isNumericIpv4(s.fallbackUpdateAddress)) {

@@ -12,10 +12,14 @@ struct ShellSettings {
     std::string pushHost;               // push-token server host, when config.json names none
     std::string fallbackUpdateAddress;  // numeric IPv4 address of the fallback update server
     std::string paymentBase;            // "http://host:port" of the payment server, no trailing "/"
+    std::string cdnHost;                // host of the patch CDN, replaced by the fallback address in retries
+    std::string collectorHost;          // host of the feedback collector of download failures
+    std::string locationHost;           // host of the address-location lookup service
+    std::string publicAddressHost;      // host of the public-address service
 };
 
-// Reads the members "updateHost", "loginAddress", "pushHost", "fallbackUpdateAddress" and
-// "paymentBase" (texts; absent ones stay empty). Nothing, and one log line, when the text is not a JSON
+// Reads the members "updateHost", "loginAddress", "pushHost", "fallbackUpdateAddress", "paymentBase",
+// "cdnHost", "collectorHost", "locationHost" and "publicAddressHost" (texts; absent ones stay empty). Nothing, and one log line, when the text is not a JSON
 // object, a member is not a text, the fallback address is not a numeric IPv4 address or the payment base
 // has no http or https scheme.
 std::optional<ShellSettings> parseShellSettings(const std::string& jsonText);

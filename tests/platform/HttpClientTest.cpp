@@ -263,9 +263,11 @@ TEST_F(HttpTest, AnAbortFlagEndsASynchronousRequestEarly) {
     EXPECT_FALSE(got->ok());
     EXPECT_LT(steady_clock::now() - started, seconds(5));
 
-    // A flag already set ends the request before any reply.
+    // A flag already set ends the request before it is sent.
     server.reply("/ok", ScriptedReply{.body = "hello"});
-    EXPECT_EQ(httpRequestSync(get(base(server) + "/silent", 20000), &abort).end, HttpEnd::Aborted);
+    const std::size_t asked = server.requests().size();
+    EXPECT_EQ(httpRequestSync(get(base(server) + "/ok"), &abort).end, HttpEnd::Aborted);
+    EXPECT_EQ(server.requests().size(), asked);
     abort = false;
     EXPECT_EQ(httpRequestSync(get(base(server) + "/ok"), &abort).body, "hello");
 }
