@@ -49,11 +49,20 @@ std::vector<std::string> componentsOf(std::string_view name) {
 
 // ---- the staging place ----
 
-// Unpacks the entries of one archive under a staging folder, keeping the relative paths of the folders
-// and files it made, in the order made.
+// What a staging holds: the relative paths of the folders and files made, in the order made.
+struct StagedSet {
+    std::string staging;
+    std::set<std::string> made;
+    std::set<std::string> staged;
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    std::uint64_t bytes = 0;
+};
+
+// Unpacks the entries of one archive into a staging folder.
 class Stager {
 public:
-    Stager(unzFile zip, std::string staging) : zip_(zip), staging_(std::move(staging)) {}
+    Stager(unzFile zip, StagedSet& set) : zip_(zip), set_(set) {}
 
     UnpackResult run() {
         int rc = unzGoToFirstFile(zip_);
@@ -64,9 +73,6 @@ public:
         if (rc != UNZ_END_OF_LIST_OF_FILE) fail(UnpackEnd::kDamaged, "cannot read the archive's directory");
         return std::move(result_);
     }
-
-    const std::vector<std::string>& folders() const { return folders_; }
-    const std::vector<std::string>& files() const { return files_; }
 
 private:
     bool fail(UnpackEnd end, std::string detail) {
@@ -97,15 +103,15 @@ private:
     }
 
     bool makeFolder(const std::string& relative) {
-        if (made_.count(relative)) return true;
-        const std::string path = staging_ + "/" + relative;
+        if (set_.made.count(relative)) return true;
+        const std::string path = set_.staging + "/" + relative;
         if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
             return fail(UnpackEnd::kWriteFailed, errnoText("cannot make", path));
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return fail(UnpackEnd::kWriteFailed, "a file stands where the archive has the folder " + relative);
-        made_.insert(relative);
-        folders_.push_back(relative);
+        set_.made.insert(relative);
+        set_.folders.push_back(relative);
         return true;
     }
 
@@ -122,7 +128,7 @@ private:
     }
 
     bool writeFile(const std::string& relative, std::uint64_t declared) {
-        const std::string path = staging_ + "/" + relative;
+        const std::string path = set_.staging + "/" + relative;
         if (unzOpenCurrentFile(zip_) != UNZ_OK) return fail(UnpackEnd::kDamaged, "cannot open the entry " + relative);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) {
@@ -150,28 +156,23 @@ private:
         if (closeRc == UNZ_CRCERROR || got != declared)
             return fail(UnpackEnd::kDamaged, "the entry " + relative + " fails its size or CRC check");
         if (closeRc != UNZ_OK) return fail(UnpackEnd::kDamaged, "the entry " + relative + " cannot be read");
-        if (staged_.insert(relative).second) files_.push_back(relative);
+        if (set_.staged.insert(relative).second) set_.files.push_back(relative);
         result_.bytes += got;
         return true;
     }
 
     unzFile zip_;
-    std::string staging_;
+    StagedSet& set_;
     UnpackResult result_;
-    std::set<std::string> made_;
-    std::set<std::string> staged_;
-    std::vector<std::string> folders_;
-    std::vector<std::string> files_;
     std::vector<char> buffer_ = std::vector<char>(kReadBufferBytes);
 };
 
 // ---- moving into place ----
 
-UnpackResult moveIntoPlace(const Stager& stager, const std::string& staging, const std::string& destination,
-                           std::uint64_t bytes) {
+UnpackResult moveIntoPlace(const StagedSet& set, const std::string& destination) {
     UnpackResult result;
-    result.bytes = bytes;
-    for (const std::string& folder : stager.folders()) {
+    result.bytes = set.bytes;
+    for (const std::string& folder : set.folders) {
         const std::string path = destination + "/" + folder;
         if (::mkdir(path.c_str(), 0755) == 0) continue;
         struct stat st {};
@@ -181,8 +182,8 @@ UnpackResult moveIntoPlace(const Stager& stager, const std::string& staging, con
             return result;
         }
     }
-    for (const std::string& file : stager.files()) {
-        const std::string from = staging + "/" + file;
+    for (const std::string& file : set.files) {
+        const std::string from = set.staging + "/" + file;
         const std::string to = destination + "/" + file;
         if (::rename(from.c_str(), to.c_str()) != 0) {
             result.end = UnpackEnd::kMoveFailed;
@@ -250,22 +251,57 @@ const char* unpackEndText(UnpackEnd end) {
 
 void setUnpackWriteForTesting(UnpackWriteFunction write) { writeOverride.store(write); }
 
-// ---- the whole unpack ----
+// ---- the staging ----
+
+struct PatchStaging::State {
+    std::string destination;
+    StagedSet set;
+    UnpackResult failure;  // the first failure; kDone while there is none
+};
+
+PatchStaging::PatchStaging(std::string destination) : state_(std::make_unique<State>()) {
+    state_->destination = std::move(destination);
+    removeLeftovers(state_->destination);
+    std::string staging = state_->destination + "/" + kUnpackStagingPrefix + "XXXXXX";
+    if (::mkdtemp(staging.data())) {
+        state_->set.staging = staging;
+    } else {
+        state_->failure = {UnpackEnd::kWriteFailed, errnoText("cannot make a staging folder in", state_->destination)};
+    }
+}
+
+PatchStaging::~PatchStaging() {
+    if (!state_->set.staging.empty()) removeTree(state_->set.staging);
+}
+
+UnpackResult PatchStaging::stage(const std::string& archivePath) {
+    if (!state_->failure.ok()) return state_->failure;
+    UnpackResult result;
+    if (!isRegularFile(archivePath)) {
+        result = {UnpackEnd::kMissing, archivePath};
+    } else if (unzFile zip = unzOpen64(archivePath.c_str())) {
+        result = Stager(zip, state_->set).run();
+        if (unzClose(zip) != UNZ_OK && result.ok()) result = {UnpackEnd::kDamaged, "cannot close the archive"};
+    } else {
+        result = {UnpackEnd::kNotAnArchive, archivePath};
+    }
+    if (result.ok()) {
+        state_->set.bytes += result.bytes;
+    } else {
+        state_->failure = result;
+    }
+    return result;
+}
+
+UnpackResult PatchStaging::commit() {
+    if (!state_->failure.ok()) return state_->failure;
+    UnpackResult result = moveIntoPlace(state_->set, state_->destination);
+    if (!result.ok()) state_->failure = result;
+    return result;
+}
 
 UnpackResult unpackArchive(const std::string& archivePath, const std::string& destination) {
-    if (!isRegularFile(archivePath)) return {UnpackEnd::kMissing, archivePath, 0, 0};
-    removeLeftovers(destination);
-    unzFile zip = unzOpen64(archivePath.c_str());
-    if (!zip) return {UnpackEnd::kNotAnArchive, archivePath, 0, 0};
-    std::string staging = destination + "/" + kUnpackStagingPrefix + "XXXXXX";
-    if (!::mkdtemp(staging.data())) {
-        unzClose(zip);
-        return {UnpackEnd::kWriteFailed, errnoText("cannot make a staging folder in", destination), 0, 0};
-    }
-    Stager stager(zip, staging);
-    UnpackResult result = stager.run();
-    if (unzClose(zip) != UNZ_OK && result.ok()) result = {UnpackEnd::kDamaged, "cannot close the archive", 0, 0};
-    if (result.ok()) result = moveIntoPlace(stager, staging, destination, result.bytes);
-    removeTree(staging);
-    return result;
+    PatchStaging staging(destination);
+    const UnpackResult staged = staging.stage(archivePath);
+    return staged.ok() ? staging.commit() : staged;
 }

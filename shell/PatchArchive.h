@@ -1,18 +1,19 @@
 #pragma once
 
-// Unpacking of a downloaded patch archive (a zip file) into a directory, overwriting the files there.
+// Unpacking of downloaded patch archives (zip files) into a directory, overwriting the files there.
 // Every entry is first written into a staging folder inside the destination and checked (its size and
-// CRC); only when the whole archive has been read do its files move into place (by renames), so an
-// archive that is damaged, holds an unsafe entry name or meets a full disk leaves nothing of itself
-// behind. (A rename that fails part-way leaves the files moved before it.) An entry name that would
-// leave the destination (an absolute path, a ".." component, a backslash) refuses the whole archive.
+// CRC); only when every archive of a set has been read do their files move into place (by renames), so
+// a set with an archive that is damaged, holds an unsafe entry name or meets a full disk leaves nothing
+// of itself behind. (A rename that fails part-way leaves the files moved before it.) An entry name that
+// would leave the destination (an absolute path, a ".." component, a backslash) refuses its archive.
 //
-// Any thread, one unpack per destination at a time.
+// Any thread, one staging per destination at a time.
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,30 @@ struct UnpackResult {
 
 const char* unpackEndText(UnpackEnd end);
 
-// Unpacks every entry of the archive into destination (an existing folder): folders are made as
-// needed, files already there are replaced. Leftovers of an earlier unpack that was cut short are
-// removed first.
+// A set of archives on its way into a destination folder.
+class PatchStaging {
+public:
+    // A staging folder inside destination (an existing folder); leftovers of an earlier staging that
+    // was cut short are removed first.
+    explicit PatchStaging(std::string destination);
+    // Removes the staging folder with whatever is still in it.
+    ~PatchStaging();
+    PatchStaging(const PatchStaging&) = delete;
+    PatchStaging& operator=(const PatchStaging&) = delete;
+
+    // Unpacks every entry of the archive into the staging folder, over what earlier archives of the
+    // set put there. After a failure the staging takes nothing more and commits nothing.
+    UnpackResult stage(const std::string& archivePath);
+    // Moves every staged file into the destination: folders are made as needed, files already there
+    // are replaced. files and bytes count the whole set.
+    UnpackResult commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One archive staged and committed.
 UnpackResult unpackArchive(const std::string& archivePath, const std::string& destination);
 
 // True when an entry name stays inside the folder it is unpacked into: not empty, relative, without a

@@ -197,3 +197,37 @@ TEST_F(PatchArchiveTest, AFileWhereTheArchiveHasAFolderFailsTheMove) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatchArchiveTest, ASetReachesTheFolderWholeOrNotAtAll) {
+    const fs::path first = top / "1.zip", second = top / "2.zip";
+    ASSERT_TRUE(ArchiveBuilder().add("assets/dt5/game.dt5", "game 2").add("assets/a.txt", "a").write(first));
+    ASSERT_TRUE(ArchiveBuilder().add("assets/dt5/game.dt5", "game 3", true).add("assets/b.txt", "b").write(second));
+    {
+        PatchStaging staging(documents);
+        ASSERT_TRUE(staging.stage(first).ok());
+        ASSERT_TRUE(testres::flipStoredByte(second, "assets/dt5/game.dt5"));
+        EXPECT_EQ(staging.stage(second).end, UnpackEnd::kDamaged);
+        EXPECT_EQ(staging.commit().end, UnpackEnd::kDamaged) << "a failed set commits nothing";
+    }
+    EXPECT_EQ(treeOf(documents), before);
+    EXPECT_FALSE(hasStaging(documents));
+
+    ASSERT_TRUE(ArchiveBuilder().add("assets/dt5/game.dt5", "game 3").add("assets/b.txt", "b").write(second));
+    PatchStaging staging(documents);
+    ASSERT_TRUE(staging.stage(first).ok());
+    ASSERT_TRUE(staging.stage(second).ok());
+    std::map<std::string, std::string> outside = treeOf(documents);
+    std::erase_if(outside, [](const auto& kv) { return kv.first.rfind(kUnpackStagingPrefix, 0) == 0; });
+    EXPECT_EQ(outside, before) << "nothing moves before the commit";
+    const UnpackResult moved = staging.commit();
+    ASSERT_TRUE(moved.ok()) << moved.detail;
+    EXPECT_EQ(moved.files, 3u);
+    EXPECT_EQ(treeOf(documents), (std::map<std::string, std::string>{{"assets/keep.txt", "kept"},
+                                                                     {"assets/dt5/game.dt5", "game 3"},
+                                                                     {"assets/a.txt", "a"},
+                                                                     {"assets/b.txt", "b"}}));
+}
+
+}  // namespace
