@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,27 +21,43 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The system log's lines while the object lives.
+// The system log's lines while the object lives; lines may come from any thread.
 class LogLines {
 public:
     LogLines() {
-        lines().clear();
-        setSystemLogSink([](const std::string& line) { lines().push_back(line); });
+        clear();
+        setSystemLogSink([](const std::string& line) {
+            std::lock_guard lock(mutex());
+            all().push_back(line);
+        });
     }
     ~LogLines() { setSystemLogSink(nullptr); }
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> all;
-        return all;
+    static std::vector<std::string> lines() {
+        std::lock_guard lock(mutex());
+        return all();
     }
     bool contains(const std::string& part) const {
         for (const std::string& l : lines())
             if (l.find(part) != std::string::npos) return true;
         return false;
     }
-    void clear() { lines().clear(); }
+    void clear() {
+        std::lock_guard lock(mutex());
+        all().clear();
+    }
+
+private:
+    static std::vector<std::string>& all() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
 };
 
 // A temporary application root and bundle folder, started as the platform's; removed afterwards, and
