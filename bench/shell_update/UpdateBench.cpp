@@ -17,6 +17,7 @@
 #include <string>
 
 #include "RatioReporter.h"
+#include "platform_http/PlainCurlDownload.h"
 #include "TestHttpServer.h"
 #include "UpdateServers.h"
 #include "platform/Platform.h"
@@ -156,36 +157,9 @@ DownloadFixture& downloadFixture() {
     return f;
 }
 
-size_t writeToFd(char* data, size_t size, size_t count, void* arg) {
-    const int fd = *static_cast<int*>(arg);
-    const size_t bytes = size * count;
-    for (size_t done = 0; done < bytes;) {
-        const ssize_t n = ::write(fd, data + done, bytes - done);
-        if (n <= 0) return 0;
-        done += static_cast<size_t>(n);
-    }
-    return bytes;
-}
-
 void BM_PlainCurlDownload(benchmark::State& state) {
     DownloadFixture& f = downloadFixture();
-    const std::string dest = (f.top / "plain.zip").string();
-    CURL* easy = curl_easy_init();
-    for (auto _ : state) {
-        int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        curl_easy_setopt(easy, CURLOPT_URL, f.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeToFd);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
-        const CURLcode code = curl_easy_perform(easy);
-        ::close(fd);
-        if (code != CURLE_OK) state.SkipWithError(curl_easy_strerror(code));
-        state.PauseTiming();
-        fs::remove(dest);
-        state.ResumeTiming();
-    }
-    curl_easy_cleanup(easy);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPatchBytes));
+    runPlainCurlDownloads(state, f.url, (f.top / "plain.zip").string(), kPatchBytes);
 }
 
 // Times the downloads of a run: from the check's "update needed" to the unpacking's first progress.

@@ -60,15 +60,7 @@ protected:
         server.reply("/service/getIpInfo.php", ScriptedReply{.body = kLocated});
     }
     // Runs the main loop (its clock moving on) until done() or ten seconds of real time.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            loop.runFor(loopSeconds(0.05));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return runLoopWhileWaiting(loop, done); }
     std::vector<std::string> posts() {
         std::vector<std::string> out;
         for (const auto& r : server.requests())

@@ -16,6 +16,7 @@
 #include "ShellTestFiles.h"
 #include "UpdateServers.h"
 #include "platform/Alert.h"
+#include "platform/ManualLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "res/ResWriters.h"
@@ -102,15 +103,7 @@ protected:
     }
 
     // Runs the main loop (its clock moving on) until done() or ten seconds of real time.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            loop.runFor(loopSeconds(0.05));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return runLoopWhileWaiting(loop, done); }
 
     // The failure reports the collector received (the diagnostics report left out), by their "msg".
     std::vector<std::string> failureMessages() {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "platform/RunLoop.h"
 
 // Runs the loop until its clock shows seconds (one turn when it already does).
@@ -14,6 +18,19 @@ inline void runLoopTo(RunLoop& loop, double seconds) {
     } else {
         loop.runPending();
     }
+}
+
+// Runs the loop in steps of stepSeconds of its clock, while other threads post to it, until done() or
+// realTimeout of real time; answers done().
+inline bool runLoopWhileWaiting(RunLoop& loop, const std::function<bool()>& done, double stepSeconds = 0.05,
+                                std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + realTimeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        loop.runFor(loopSeconds(stepSeconds));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
 }
 
 class ManualMainLoopTest : public ::testing::Test {
