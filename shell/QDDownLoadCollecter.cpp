@@ -229,7 +229,16 @@ void QDDownLoadCollecter::pushToServerWithMsg(const std::string& message, const 
         reports_.push_back({message, cdnHostName});
     }
     wake_.notify_one();
-    if (!reporter_.joinable()) reporter_ = std::thread([this] { reportLoop(); });
+    if (!reporter_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            reporterRunning_ = true;
+        }
+        reporter_ = std::thread([this] {
+            reportLoop();
+            threadEnded(true);
+        });
+    }
 }
 
 void QDDownLoadCollecter::reportLoop() {
@@ -237,8 +246,8 @@ void QDDownLoadCollecter::reportLoop() {
         Report report;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !reports_.empty(); });
-            if (stopping_) return;
+            wake_.wait(lock, [&] { return stopping_ || released_ || !reports_.empty(); });
+            if (stopping_ || reports_.empty()) return;
             report = std::move(reports_.front());
             reports_.pop_front();
         }
@@ -280,7 +289,55 @@ void QDDownLoadCollecter::viewDidLoad() {
         if (label && object && object->asString()) label->setText(label->text() + "\n" + *object->asString());
     });
     root.addSubview(text);
-    diagnostics_ = std::thread([this] { doWorks(); });
+    {
+        std::lock_guard lock(mutex_);
+        diagnosticsRunning_ = true;
+    }
+    diagnostics_ = std::thread([this] {
+        doWorks();
+        threadEnded(false);
+    });
+}
+
+// ---- keeping a collecter until its work has ended ----
+
+namespace {
+
+// Main thread only. Never destroyed: collecters still kept at the end of the process end with it.
+std::vector<std::shared_ptr<QDDownLoadCollecter>>& keptCollecters() {
+    static auto* kept = new std::vector<std::shared_ptr<QDDownLoadCollecter>>();
+    return *kept;
+}
+
+}  // namespace
+
+void QDDownLoadCollecter::keepUntilDone(std::shared_ptr<QDDownLoadCollecter> collecter) {
+    if (!collecter) return;
+    {
+        std::lock_guard lock(collecter->mutex_);
+        collecter->released_ = true;
+        if (!collecter->reporterRunning_ && !collecter->diagnosticsRunning_) return;  // nothing under way
+    }
+    collecter->wake_.notify_all();
+    keptCollecters().push_back(std::move(collecter));
+}
+
+void QDDownLoadCollecter::abortKept() {
+    std::vector<std::shared_ptr<QDDownLoadCollecter>> kept;
+    kept.swap(keptCollecters());
+    kept.clear();  // each destructor ends the requests in flight and waits for its threads
+}
+
+std::size_t QDDownLoadCollecter::keptCount() { return keptCollecters().size(); }
+
+void QDDownLoadCollecter::threadEnded(bool reporter) {
+    std::lock_guard lock(mutex_);
+    (reporter ? reporterRunning_ : diagnosticsRunning_) = false;
+    if (!released_ || stopping_ || reporterRunning_ || diagnosticsRunning_) return;
+    const QDDownLoadCollecter* self = this;
+    mainLoop_.post([self] {
+        std::erase_if(keptCollecters(), [self](const auto& kept) { return kept.get() == self; });
+    });
 }
 
 // ---- the diagnostics run ----

@@ -12,7 +12,7 @@
 // the order given, by a report thread of the collecter's own, so that their lookups and the collector's
 // answer never hold the main thread; the diagnostics run has a thread of its own. Both use synchronous
 // requests only and hand their view and alert steps to the main run loop. Destroying the collecter
-// ends the requests in flight and waits for both threads.
+// ends the requests in flight and waits for both threads; keepUntilDone lets the work end first.
 
 #include <atomic>
 #include <condition_variable>
@@ -66,6 +66,14 @@ public:
     // the view hides.
     void pushToServerWithMsg(const std::string& message, const std::string& cdnHostName);
 
+    // Keeps the collecter until the reports handed to it and its diagnostics run have ended, then lets it
+    // go on the main loop; one with nothing under way goes at once. The updater hands its collecter over
+    // as it ends, so that a report or the diagnostics outlive the update scene.
+    static void keepUntilDone(std::shared_ptr<QDDownLoadCollecter> collecter);
+    // Ends the work of every kept collecter and lets them go (tests, before their run loop ends).
+    static void abortKept();
+    static std::size_t keptCount();
+
     // A read-only text view over the whole view, then the diagnostics run on its thread.
     void viewDidLoad() override;
     bool diagnosticsStarted() const { return diagnostics_.joinable(); }
@@ -91,6 +99,8 @@ private:
 
     void reportLoop();
     void doWorks();
+    // On a collecter thread as it ends: a kept collecter whose threads have all ended is let go.
+    void threadEnded(bool reporter);
     void checkNetworkEnvironments(Run& run) const;
     void loadInfoPlistPaths(Run& run) const;
     void checkVersionFromTop(Run& run) const;
@@ -113,6 +123,9 @@ private:
     std::condition_variable wake_;
     std::deque<Report> reports_;
     bool stopping_ = false;
+    bool released_ = false;  // kept until done: the report thread ends once its queue is empty
+    bool reporterRunning_ = false;
+    bool diagnosticsRunning_ = false;
     std::thread reporter_;
     std::thread diagnostics_;
 };

@@ -97,6 +97,8 @@ Updater::Updater(UpdaterDelegate& delegate, UpdaterSetup setup)
 Updater::~Updater() {
     ended_ = true;
     downloadQueue_.cancelAll();
+    // Reports and the diagnostics under way go on without the run.
+    QDDownLoadCollecter::keepUntilDone(std::move(errorCollecter_));
 }
 
 std::string Updater::updateBase(const std::string& host, const std::string& port) const {

@@ -75,7 +75,8 @@ std::string retryUrlOf(const std::string& url, const std::string& cdnHost, const
 class Updater {
 public:
     explicit Updater(UpdaterDelegate& delegate, UpdaterSetup setup = UpdaterSetup::shipped());
-    // Cancels every request; no handler runs afterwards.
+    // Cancels every request; no handler runs afterwards. Failure reports and the diagnostics under way
+    // go on until they end (QDDownLoadCollecter::keepUntilDone).
     ~Updater();
     Updater(const Updater&) = delete;
     Updater& operator=(const Updater&) = delete;
@@ -108,7 +109,6 @@ public:
     double updateProgress() const { return updateProgress_; }
     const std::optional<std::string>& newVersionCache() const { return newVersionCache_; }
     const std::optional<std::string>& newVersionCodeCache() const { return newVersionCodeCache_; }
-    QDDownLoadCollecter& errorCollecter() { return *errorCollecter_; }
     // True once the run has given its last result.
     bool ended() const { return ended_; }
 

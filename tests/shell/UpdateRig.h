@@ -70,10 +70,14 @@ protected:
         Constants::getAppVersion();  // the first start records the bundle's version
         freshServers();
     }
-    ~UpdateRigTest() override { setAlertPresenter(nullptr); }
+    ~UpdateRigTest() override {
+        QDDownLoadCollecter::abortKept();
+        setAlertPresenter(nullptr);
+    }
 
     // New servers (the address configuration served), config.json naming them, a new Config and setup.
     void freshServers() {
+        QDDownLoadCollecter::abortKept();
         servers.reset();
         servers = std::make_unique<support_net::UpdateServers>();
         servers->serveAddressConfig();

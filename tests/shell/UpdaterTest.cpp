@@ -382,6 +382,24 @@ TEST_F(UpdaterTest, LocalFileNamesComeFromThePatchesPlaceNotOnlyTheServer) {
     EXPECT_EQ(treeOf(documents()).at("assets/dt5/game.dt5"), "game 2") << "two patches named a.zip stay apart";
 }
 
+TEST_F(UpdaterTest, ReportsAndTheDiagnosticsOutliveTheRun) {
+    // A public-address service that takes about half a second holds the report and the diagnostics.
+    servers->collector.reply("/cityjson", ScriptedReply{.body = R"(v = {"cip":"203.0.113.7","cname":"c"};)",
+                                                        .pieceBytes = 4, .pauseMs = 40});
+    versionFile("v=1.0.2;c=5;p/a.zip#10;");
+    servers->servePatch("a.zip", ScriptedReply{.status = 404});
+    servers->serveRetry("a.zip", ScriptedReply{.status = 404});
+    run();
+    EXPECT_EQ(delegate.events, (std::vector<std::string>{"checked 11", "done 0 更新失败:HTTP status 404"}));
+    EXPECT_TRUE(servers->collectorPosts().empty());
+    updater.reset();
+    EXPECT_EQ(QDDownLoadCollecter::keptCount(), 1u);
+    ASSERT_TRUE(runUntil([&] { return servers->collectorPosts().size() == 2 && QDDownLoadCollecter::keptCount() == 0; }));
+    EXPECT_EQ(failureMessages(), std::vector<std::string>{"download path fail 404 not found: url = " + cdnUrl("a.zip")});
+    ASSERT_TRUE(runUntil([&] { return alerts->count() == 1; }));
+    EXPECT_EQ(alerts->last().title, "Completed");
+}
+
 TEST(RetryUrlTest, TheCdnHostBecomesTheFallbackAddressWithoutTheRavlinPatchPath) {
     const struct {
         const char* url;
