@@ -1,7 +1,8 @@
 // fuzz-seeds DIR: writes the seed corpus of every harness into DIR/<harness>/, made with the writers and
 // the kinds of fixtures the tests use.
 //
-// Sections: script sources and chunks; frames and packets; archives and images; .dt0, .dt1, .dt2.
+// Sections: script sources and chunks; frames and packets; archives and images; .dt0, .dt1, .dt2;
+// layouts.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "engine_script/lua.h"
 #include "res/AnimMapWriters.h"
 #include "res/ResWriters.h"
+#include "support/gui/layout_samples.h"
 
 namespace {
 
@@ -282,6 +284,14 @@ void writeDt2Seeds(const fs::path& root) {
     }
 }
 
+// ---- layouts
+
+void writeLayoutSeeds(const fs::path& root) {
+    Corpus corpus(root, "layout");
+    for (const std::string& layout : gui::test::layoutSamples()) corpus.add(layout);
+    corpus.add(gui::test::generatedLayout(60));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +310,7 @@ int main(int argc, char** argv) {
     writeDt0Seeds(root);
     writeDt1Seeds(root);
     writeDt2Seeds(root);
+    writeLayoutSeeds(root);
     std::printf("fuzz-seeds: seeds written to %s\n", root.c_str());
     return 0;
 }

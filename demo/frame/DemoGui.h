@@ -1,17 +1,13 @@
-// The GUI part of the demo frame: a window with a tiled nine-grid background, a button with an icon, a
-// checked check box and a line of colour text with an inline image, drawn through the GUI toolkit.
+// The GUI part of the demo frame: a window loaded from the layout file of the demo archive (a tiled
+// nine-grid background, a button with an icon, a checked check box and a line of colour text with an
+// inline image), drawn through the GUI toolkit.
 #pragma once
-
-#include <memory>
-#include <vector>
 
 #include "gui/gui.h"
 #include "gui/uigraphics.h"
 #include "gui/uiimagefont.h"
-#include "gui/widgets/button.h"
-#include "gui/widgets/checkbox.h"
+#include "gui/uiimageloader.h"
 #include "gui/widgets/container.h"
-#include "gui/widgets/label.h"
 
 class Graphic;
 
@@ -23,7 +19,7 @@ public:
     DemoGui(const DemoGui&) = delete;
     DemoGui& operator=(const DemoGui&) = delete;
 
-    // False when the images could not be made.
+    // False when the window could not be loaded.
     bool ready() const { return ready_; }
     void draw();
 
@@ -31,11 +27,8 @@ private:
     Graphic& graphic_;
     gui::UiImagefont font_;
     gui::UiGraphics graphics_;
+    gui::UiImageLoader imageLoader_;
     gui::Gui gui_;
     gui::Container top_;
-    gui::Container window_;
-    gui::Button button_;
-    gui::CheckBox check_;
-    gui::Label text_;
     bool ready_ = false;
 };
