@@ -364,7 +364,7 @@ TEST_F(LayoutTest, ValueFormsAsTheLayoutFormatReadsThem) {
         {"integers the C way",
          R"(<w t="Label"><dimension><a> -12abc</a><b>+7</b><c>abc</c><d>	40</d><e>0</e><f>0</f></dimension></w>)",
          [](Widget& w) { EXPECT_EQ(w.getDimension(), Rectangle(-12, 7, 0, 40)); }},
-        {"numbers the C way in any locale",
+        {"numbers the C way",
          R"(<w t="Label"><Images><i n="panel.png"><x>0</x><y>0</y><f>0</f><c rgb="0" a="0"/><sx> 1.5e1</sx><sy>+.25</sy><r>-2.5x</r></i></Images></w>)",
          [](Widget& w) {
              ASSERT_EQ(w.getImages().size(), 1u);
