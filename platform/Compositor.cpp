@@ -27,7 +27,10 @@ void visit(View& view, float originX, float originY, float parentAlpha, DrawList
     view.draw(out, inWindow, alpha);
     // A copy: drawing never changes the tree, but a layout below may.
     const std::vector<std::shared_ptr<View>> children = view.subviews();
+    if (children.empty()) return;
+    if (view.clipsToBounds()) out.pushClip(inWindow);
     for (const auto& child : children) visit(*child, inWindow.x, inWindow.y, alpha, out);
+    if (view.clipsToBounds()) out.popClip();
 }
 
 // The GL state that the compositor changes, taken before and put back after.
@@ -262,6 +265,19 @@ void Compositor::execute(const DrawList& list, float scale, int pixelWidth, int 
                          static_cast<float>(t->height) / t->texHeight, false);
                 break;
             }
+            case DrawCommand::Kind::kClip:
+                if (!c.clipped) {
+                    glDisable(GL_SCISSOR_TEST);
+                    break;
+                }
+                {
+                    // Window rows count from the bottom.
+                    const int left = static_cast<int>(std::floor(x0)), right = static_cast<int>(std::ceil(x1));
+                    const int top = static_cast<int>(std::floor(y0)), bottom = static_cast<int>(std::ceil(y1));
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(left, pixelHeight - bottom, std::max(0, right - left), std::max(0, bottom - top));
+                }
+                break;
             case DrawCommand::Kind::kTexture:
                 if (!c.texture) break;
                 glBindTexture(GL_TEXTURE_2D, c.texture);

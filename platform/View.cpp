@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TextUnits.h"
 #include "platform/ViewController.h"
 
 // ---- easing
@@ -321,23 +323,112 @@ void View::layoutIfNeeded() {
 }
 
 void View::draw(DrawList& list, Rect frameInWindow, float alpha) const {
-    if (background_.isClear()) return;
-    Color c = background_;
-    c.a *= alpha;
-    list.fillRect(frameInWindow, c);
+    if (!background_.isClear()) {
+        Color c = background_;
+        c.a *= alpha;
+        list.roundedRect(frameInWindow, cornerRadius_, c);
+    }
+    if (borderWidth_ > 0 && !borderColor_.isClear()) {
+        Color c = borderColor_;
+        c.a *= alpha;
+        list.roundedBorder(frameInWindow, cornerRadius_, borderWidth_, c);
+    }
+}
+
+void View::addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer) {
+    if (!recognizer) return;
+    if (std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end()) return;
+    recognizers_.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const TapGestureRecognizer* recognizer) {
+    recognizers_.erase(std::remove_if(recognizers_.begin(), recognizers_.end(),
+                                      [recognizer](const auto& r) { return r.get() == recognizer; }),
+                       recognizers_.end());
+}
+
+Rect contentRect(ContentMode mode, Rect bounds, float width, float height) {
+    if (mode == ContentMode::kScaleToFill || width <= 0 || height <= 0) return bounds;
+    const float scale = std::min(bounds.width / width, bounds.height / height);
+    const float w = width * scale, h = height * scale;
+    return {bounds.x + (bounds.width - w) / 2, bounds.y + (bounds.height - h) / 2, w, h};
 }
 
 void ImageView::draw(DrawList& list, Rect frameInWindow, float alpha) const {
     View::draw(list, frameInWindow, alpha);
-    if (image_) list.image(frameInWindow, image_, alpha);
+    if (!image_) return;
+    list.image(contentRect(mode_, frameInWindow, static_cast<float>(image_->width()), static_cast<float>(image_->height())),
+               image_, alpha);
+}
+
+float Label::effectiveFontSize() const {
+    if (!shrink_ || lines_ != 1 || text_.empty() || frame().width <= 0) return fontSize_;
+    const float width = measureText(text_, fontSize_).width;
+    if (width <= frame().width) return fontSize_;
+    // The measure is at whole pixel sizes: step down until the text fits.
+    const float smallest = std::max(1.0f, fontSize_ * minimumScale_);
+    float size = std::max(smallest, std::floor(fontSize_ * frame().width / width));
+    while (size > smallest && measureText(text_, size).width > frame().width) size -= 1;
+    return std::max(size, smallest);
+}
+
+TextSize Label::textSize() const {
+    return measureText(text_, effectiveFontSize(), lines_ == 1 ? 0 : frame().width);
+}
+
+
+void Label::drawRuns(DrawList& list, Rect frameInWindow, float alpha, float size) const {
+    // Cut the text at every range edge; each piece takes the colour of the last range covering it.
+    std::vector<size_t> cuts{0, text_.size()};
+    for (const TextColorRange& r : ranges_) {
+        cuts.push_back(byteOffsetOfUtf16(text_, r.start));
+        cuts.push_back(byteOffsetOfUtf16(text_, r.start + r.length));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    struct Run {
+        std::string text;
+        Color color;
+        float width;
+    };
+    std::vector<Run> runs;
+    float total = 0;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        Color c = textColor_;
+        for (const TextColorRange& r : ranges_) {
+            if (cuts[i] >= byteOffsetOfUtf16(text_, r.start) && cuts[i] < byteOffsetOfUtf16(text_, r.start + r.length)) c = r.color;
+        }
+        std::string piece = text_.substr(cuts[i], cuts[i + 1] - cuts[i]);
+        const float w = measureText(piece, size).width;
+        total += w;
+        runs.push_back({std::move(piece), c, w});
+    }
+    float x = frameInWindow.x;
+    if (alignment_ == TextAlignment::kCenter) x += (frameInWindow.width - total) / 2;
+    if (alignment_ == TextAlignment::kRight) x += frameInWindow.width - total;
+    for (Run& run : runs) {
+        if (!run.color.isClear()) {
+            Color c = run.color;
+            c.a *= alpha;
+            list.text({x, frameInWindow.y, run.width, frameInWindow.height}, std::move(run.text), size, c,
+                      TextAlignment::kLeft, false);
+        }
+        x += run.width;
+    }
 }
 
 void Label::draw(DrawList& list, Rect frameInWindow, float alpha) const {
     View::draw(list, frameInWindow, alpha);
-    if (text_.empty() || textColor_.isClear()) return;
+    if (text_.empty()) return;
+    const float size = effectiveFontSize();
+    if (!ranges_.empty() && lines_ == 1) {
+        drawRuns(list, frameInWindow, alpha, size);
+        return;
+    }
+    if (textColor_.isClear()) return;
     Color c = textColor_;
     c.a *= alpha;
-    list.text(frameInWindow, text_, fontSize_, c, alignment_, lines_ != 1);
+    list.text(frameInWindow, text_, size, c, alignment_, lines_ != 1);
 }
 
 void DrawList::fillRect(Rect r, Color c) {
@@ -463,6 +554,7 @@ bool Window::setFirstResponder(View* view) {
 
 bool Window::clearFirstResponder(View* view) {
     if (firstResponder_ != view) return false;
+    std::shared_ptr<View> keep = holdView(view);
     if (keyboardShown_) {
         postKeyboard("KeyboardWillHide");  // the view is still first responder
         firstResponder_ = nullptr;
@@ -471,6 +563,7 @@ bool Window::clearFirstResponder(View* view) {
     } else {
         firstResponder_ = nullptr;
     }
+    view->didResignFirstResponder();
     return true;
 }
 
@@ -489,12 +582,13 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
         groups.push_back({held, {touch}});
     };
     std::vector<int> finished;
+    std::vector<std::pair<std::shared_ptr<View>, Point>> tapped;
     for (const TouchPoint& p : points) {
         auto it = std::find_if(touches_.begin(), touches_.end(), [&](const ActiveTouch& t) { return t.finger == p.finger; });
         if (phase == TouchPhase::kBegan) {
             if (it != touches_.end()) continue;  // that finger is already down
             View* target = hitTest(p.location);
-            touches_.push_back({p.finger, std::make_shared<Touch>(target, p.location)});
+            touches_.push_back({p.finger, std::make_shared<Touch>(target, p.location), p.location});
             addTo(target, touches_.back().touch.get());
             continue;
         }
@@ -502,6 +596,10 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
         it->touch->setWindowLocation(p.location);
         addTo(it->touch->view(), it->touch.get());
         if (phase != TouchPhase::kMoved) finished.push_back(p.finger);
+        if (phase == TouchPhase::kEnded && std::hypot(p.location.x - it->start.x, p.location.y - it->start.y) <
+                                               TapGestureRecognizer::kSlop) {
+            if (View* v = it->touch->view()) tapped.push_back({holdView(v), p.location});
+        }
     }
     for (auto& [view, touches] : groups) {
         switch (phase) {
@@ -515,6 +613,19 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
         touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                       [finger](const ActiveTouch& t) { return t.finger == finger; }),
                        touches_.end());
+    }
+    for (auto& [view, at] : tapped) recognizeTap(view.get(), at);
+}
+
+void Window::recognizeTap(View* touched, Point at) {
+    for (View* v = touched; v; v = v->superview()) {
+        if (v->window() != this || !v->bounds().contains(v->convertFromWindow(at))) continue;
+        for (const auto& r : v->gestureRecognizers()) {
+            if (!r->isEnabled()) continue;
+            std::shared_ptr<TapGestureRecognizer> held = r;  // the action may remove it
+            held->fire();
+            return;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The view tree of the stand-in: rectangles in points with alpha, a hidden flag, a tag, a background
-// colour and subviews; property animations of frame and alpha with completions; touches; the first
-// responder and its text input. Image views, labels and the window are here too.
+// colour, rounded corners, a border, clipping and subviews; property animations of frame and alpha
+// with completions; touches and tap recognisers; the first responder and its text input. Image
+// views, labels and the window are here too.
 //
 // Main thread only. Views are made with std::make_shared; a superview holds its subviews, and a
 // running animation holds its view until the animation ends. Animations run on the main run loop's
@@ -14,6 +15,7 @@
 
 #include "platform/DrawList.h"
 #include "platform/RunLoop.h"
+#include "platform/TextRenderer.h"
 
 class View;
 class ViewController;
@@ -33,6 +35,24 @@ public:
 private:
     std::weak_ptr<View> view_;
     Point windowLocation_;
+};
+
+// Calls its action for a tap on its view: a press and a release within the view, the finger moving
+// less than kSlop points in between. Of the views under a tap, the one nearest the touched view that
+// holds an enabled recogniser takes it; the touched view gets its touches all the same.
+class TapGestureRecognizer {
+public:
+    static constexpr float kSlop = 10;
+    explicit TapGestureRecognizer(std::function<void()> action) : action_(std::move(action)) {}
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool on) { enabled_ = on; }
+    void fire() {
+        if (action_) action_();
+    }
+
+private:
+    std::function<void()> action_;
+    bool enabled_ = true;
 };
 
 enum class AnimationCurve { kEaseInOut, kEaseIn, kEaseOut, kLinear };
@@ -75,6 +95,20 @@ public:
     void setBackgroundColor(Color c) { background_ = c; }
     bool userInteractionEnabled() const { return interactive_; }
     void setUserInteractionEnabled(bool on) { interactive_ = on; }
+    // Layer look: the background and border follow the rounded corners; a view that clips to its
+    // bounds shows its subviews only inside its rectangle.
+    float cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(float radius) { cornerRadius_ = radius; }
+    float borderWidth() const { return borderWidth_; }
+    void setBorderWidth(float width) { borderWidth_ = width; }
+    Color borderColor() const { return borderColor_; }
+    void setBorderColor(Color c) { borderColor_ = c; }
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool on) { clipsToBounds_ = on; }
+
+    void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
+    void removeGestureRecognizer(const TapGestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
     // What is shown now: the model values, or the in-between values of running animations.
     Rect presentationFrame() const;
@@ -114,6 +148,9 @@ public:
     virtual bool canResignFirstResponder() const { return true; }
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+    // Called once the view has stopped being first responder, however that came about (it resigned,
+    // another view took over, or it left the window).
+    virtual void didResignFirstResponder() {}
     // Text input of the first responder (the keyboard, or the desktop's composed text).
     virtual bool acceptsTextInput() const { return false; }
     virtual void insertText(const std::string&) {}
@@ -147,6 +184,11 @@ private:
     int tag_ = 0;
     Color background_;
     bool interactive_ = true;
+    float cornerRadius_ = 0;
+    float borderWidth_ = 0;
+    Color borderColor_{0, 0, 0, 1};
+    bool clipsToBounds_ = false;
+    std::vector<std::shared_ptr<TapGestureRecognizer>> recognizers_;
     bool needsLayout_ = true;
     View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
@@ -155,20 +197,40 @@ private:
 
 class Image;
 
-// Shows an image stretched over its bounds; nothing without an image.
+enum class ContentMode {
+    kScaleToFill,     // stretched over the bounds
+    kScaleAspectFit,  // as large as fits, its sides in proportion, centred
+};
+
+// The rectangle in which a picture of width x height is shown in bounds.
+Rect contentRect(ContentMode mode, Rect bounds, float width, float height);
+
+// Shows an image over its bounds (stretched unless told otherwise); nothing without an image.
 class ImageView : public View {
 public:
     explicit ImageView(Rect frame = {}, std::shared_ptr<const Image> image = nullptr)
         : View(frame), image_(std::move(image)) {}
     const std::shared_ptr<const Image>& image() const { return image_; }
     void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+    ContentMode contentMode() const { return mode_; }
+    void setContentMode(ContentMode mode) { mode_ = mode; }
     void draw(DrawList& list, Rect frameInWindow, float alpha) const override;
 
 private:
     std::shared_ptr<const Image> image_;
+    ContentMode mode_ = ContentMode::kScaleToFill;
 };
 
-// A text in the system font, vertically centred in its bounds.
+// A colour for part of a label's text: start and length count UTF-16 units, as the platform's
+// attributed texts do.
+struct TextColorRange {
+    size_t start = 0;
+    size_t length = 0;
+    Color color;
+};
+
+// A text in the system font, vertically centred in its bounds. The text is drawn as it stands: no
+// markup of any kind is read from it.
 class Label : public View {
 public:
     explicit Label(Rect frame = {}) : View(frame) {}
@@ -183,14 +245,33 @@ public:
     // 1: one line; 0: as many lines as the width needs.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int lines) { lines_ = lines; }
+    // A one-line text wider than the label is drawn smaller, down to minimumScaleFactor of the font
+    // size (0: any size), so that it fits.
+    bool adjustsFontSizeToFitWidth() const { return shrink_; }
+    void setAdjustsFontSizeToFitWidth(bool on) { shrink_ = on; }
+    float minimumScaleFactor() const { return minimumScale_; }
+    void setMinimumScaleFactor(float factor) { minimumScale_ = factor; }
+    // The size the text is drawn at.
+    float effectiveFontSize() const;
+    // Parts of a one-line text in other colours than the text colour; ranges outside the text are
+    // cut to it. Setting the text keeps them.
+    const std::vector<TextColorRange>& colorRanges() const { return ranges_; }
+    void setColorRanges(std::vector<TextColorRange> ranges) { ranges_ = std::move(ranges); }
+    // The text's size at the effective font size (wrapped at the width when it has several lines).
+    TextSize textSize() const;
     void draw(DrawList& list, Rect frameInWindow, float alpha) const override;
 
 private:
+    void drawRuns(DrawList& list, Rect frameInWindow, float alpha, float size) const;
+
     std::string text_;
     float fontSize_ = 17;
     Color textColor_{0, 0, 0, 1};
     TextAlignment alignment_ = TextAlignment::kLeft;
     int lines_ = 1;
+    bool shrink_ = false;
+    float minimumScale_ = 0;
+    std::vector<TextColorRange> ranges_;
 };
 
 // The root of a view tree, covering the screen. Sends touches to the views they hit, keeps the first
@@ -250,6 +331,9 @@ private:
     struct ActiveTouch {
         int finger;
         std::shared_ptr<Touch> touch;
+        Point start;
     };
+    // Fires the recogniser that takes a tap ended at (window point) on touched.
+    void recognizeTap(View* touched, Point at);
     std::vector<ActiveTouch> touches_;
 };

@@ -162,4 +162,60 @@ TEST_F(CompositorTest, TexturesOfFreedImagesAndUnusedTextsAreDropped) {
     EXPECT_EQ(compositor.cachedTextures(), 0u);
 }
 
+TEST_F(CompositorTest, RoundedCornersBordersAndClippingShowOnlyWhereTheyShould) {
+    auto card = solid({8, 8, 64, 48}, {1, 1, 1, 1});
+    card->setCornerRadius(12);
+    card->setBorderWidth(2);
+    card->setBorderColor({0, 0, 1, 1});
+    auto clipper = std::make_shared<View>(Rect{80, 0, 40, 40});
+    clipper->setClipsToBounds(true);
+    auto wide = solid({-20, 10, 100, 10}, {0, 1, 0, 1});  // pokes out of its clipping parent
+    auto outsideClip = std::make_shared<View>(Rect{0, 60, 128, 60});
+    auto free = solid({0, 0, 10, 10}, {1, 0, 0, 1});  // after the clip: drawn anywhere again
+    root->addSubview(card);
+    root->addSubview(clipper);
+    clipper->addSubview(wide);
+    root->addSubview(outsideClip);
+    outsideClip->addSubview(free);
+    const PixelFrame f = draw(*root);
+    EXPECT_TRUE(near(f.at(17, 17), {0, 0, 0, 255}, 1)) << "the corner is cut: " << f.at(17, 17);
+    EXPECT_TRUE(near(f.at(80, 60), {255, 255, 255, 255}, 1)) << f.at(80, 60);
+    EXPECT_TRUE(near(f.at(80, 17), {0, 0, 255, 255}, 1)) << "the border along the top: " << f.at(80, 17);
+    EXPECT_TRUE(near(f.at(17, 60), {0, 0, 255, 255}, 1)) << "and along the left: " << f.at(17, 60);
+    EXPECT_TRUE(near(f.at(170, 30), {0, 255, 0, 255}, 1)) << f.at(170, 30);
+    EXPECT_TRUE(near(f.at(150, 30), {0, 0, 0, 255}, 1)) << "cut at the clip's left: " << f.at(150, 30);
+    EXPECT_TRUE(near(f.at(245, 30), {0, 0, 0, 255}, 1)) << "and at its right: " << f.at(245, 30);
+    EXPECT_TRUE(near(f.at(10, 130), {255, 0, 0, 255}, 1)) << f.at(10, 130);
+}
+
+TEST_F(CompositorTest, ColourRangesOfALabelDrawEachPartInItsColour) {
+    auto label = std::make_shared<Label>(Rect{0, 0, 128, 40});
+    label->setText("总价：￥12.00");
+    label->setFontSize(16);
+    label->setTextColor({1, 1, 1, 1});
+    label->setColorRanges({{3, 100, {1, 0.4f, 0, 1}}});  // to the end, however long
+    root->addSubview(label);
+    const PixelFrame f = draw(*root);
+    const auto& commands = compositor.lastFrame().commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].text, "总价：");
+    EXPECT_EQ(commands[1].text, "￥12.00");
+    EXPECT_EQ(commands[1].rect.x, commands[0].rect.x + commands[0].rect.width);
+    int white = 0, orange = 0, orangeLeft = 0;
+    const int split = static_cast<int>(commands[1].rect.x * 2);
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba c = f.at(x, y);
+            if (c.r > 200 && c.g > 200 && c.b > 200) ++white;
+            if (c.r > 200 && c.g > 60 && c.g < 140 && c.b < 40) {
+                ++orange;
+                orangeLeft += x < split;
+            }
+        }
+    }
+    EXPECT_GT(white, 30);
+    EXPECT_GT(orange, 30);
+    EXPECT_EQ(orangeLeft, 0);
+}
+
 }  // namespace
