@@ -54,6 +54,7 @@ public:
     void touchesBegan(const std::vector<Touch*>& touches) override;
     void touchesMoved(const std::vector<Touch*>& touches) override;
     void touchesEnded(const std::vector<Touch*>& touches) override;
+    bool handlesTaps() const override { return true; }
     void touchesCancelled(const std::vector<Touch*>& touches) override;
     void layoutSubviews() override;
 

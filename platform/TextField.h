@@ -104,6 +104,7 @@ public:
     void unmarkText() override;
 
     void touchesEnded(const std::vector<Touch*>& touches) override;
+    bool handlesTaps() const override { return true; }
     void layoutSubviews() override;
     void draw(DrawList& list, Rect frameInWindow, float alpha) const override;
 

@@ -362,11 +362,17 @@ void ImageView::draw(DrawList& list, Rect frameInWindow, float alpha) const {
 }
 
 float Label::effectiveFontSize() const {
-    if (!shrink_ || lines_ != 1 || text_.empty() || frame().width <= 0) return fontSize_;
+    if (!shrink_ || text_.empty() || frame().width <= 0) return fontSize_;
+    const float smallest = std::max(1.0f, fontSize_ * minimumScale_);
+    if (lines_ != 1) {
+        // Several lines shrink until they fit the height.
+        float size = fontSize_;
+        while (size > smallest && measureText(text_, size, frame().width).height > frame().height) size -= 1;
+        return std::max(size, smallest);
+    }
     const float width = measureText(text_, fontSize_).width;
     if (width <= frame().width) return fontSize_;
     // The measure is at whole pixel sizes: step down until the text fits.
-    const float smallest = std::max(1.0f, fontSize_ * minimumScale_);
     float size = std::max(smallest, std::floor(fontSize_ * frame().width / width));
     while (size > smallest && measureText(text_, size).width > frame().width) size -= 1;
     return std::max(size, smallest);
@@ -582,13 +588,14 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
         groups.push_back({held, {touch}});
     };
     std::vector<int> finished;
-    std::vector<std::pair<std::shared_ptr<View>, Point>> tapped;
+    std::vector<std::pair<ActiveTouch, Point>> tapped;
     for (const TouchPoint& p : points) {
         auto it = std::find_if(touches_.begin(), touches_.end(), [&](const ActiveTouch& t) { return t.finger == p.finger; });
         if (phase == TouchPhase::kBegan) {
             if (it != touches_.end()) continue;  // that finger is already down
             View* target = hitTest(p.location);
-            touches_.push_back({p.finger, std::make_shared<Touch>(target, p.location), p.location});
+            touches_.push_back({p.finger, std::make_shared<Touch>(target, p.location), p.location, {}, {}});
+            chooseRecognizer(touches_.back(), target);
             addTo(target, touches_.back().touch.get());
             continue;
         }
@@ -598,7 +605,7 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
         if (phase != TouchPhase::kMoved) finished.push_back(p.finger);
         if (phase == TouchPhase::kEnded && std::hypot(p.location.x - it->start.x, p.location.y - it->start.y) <
                                                TapGestureRecognizer::kSlop) {
-            if (View* v = it->touch->view()) tapped.push_back({holdView(v), p.location});
+            tapped.push_back({*it, p.location});
         }
     }
     for (auto& [view, touches] : groups) {
@@ -614,19 +621,29 @@ void Window::sendTouches(TouchPhase phase, const std::vector<TouchPoint>& points
                                       [finger](const ActiveTouch& t) { return t.finger == finger; }),
                        touches_.end());
     }
-    for (auto& [view, at] : tapped) recognizeTap(view.get(), at);
+    for (const auto& [touch, at] : tapped) recognizeTap(touch, at);
 }
 
-void Window::recognizeTap(View* touched, Point at) {
+void Window::chooseRecognizer(ActiveTouch& touch, View* touched) {
     for (View* v = touched; v; v = v->superview()) {
-        if (v->window() != this || !v->bounds().contains(v->convertFromWindow(at))) continue;
         for (const auto& r : v->gestureRecognizers()) {
             if (!r->isEnabled()) continue;
-            std::shared_ptr<TapGestureRecognizer> held = r;  // the action may remove it
-            held->fire();
+            touch.recognizer = r;
+            touch.recognizerView = v->weak_from_this();
             return;
         }
+        if (v->handlesTaps()) return;
     }
+}
+
+void Window::recognizeTap(const ActiveTouch& touch, Point at) {
+    std::shared_ptr<TapGestureRecognizer> r = touch.recognizer.lock();
+    std::shared_ptr<View> v = touch.recognizerView.lock();
+    if (!r || !v || !r->isEnabled() || v->window() != this) return;
+    const auto& attached = v->gestureRecognizers();
+    if (std::find(attached.begin(), attached.end(), r) == attached.end()) return;
+    if (!v->bounds().contains(v->convertFromWindow(at))) return;
+    r->fire();
 }
 
 void Window::sendText(const std::string& text) {

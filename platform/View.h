@@ -38,8 +38,9 @@ private:
 };
 
 // Calls its action for a tap on its view: a press and a release within the view, the finger moving
-// less than kSlop points in between. Of the views under a tap, the one nearest the touched view that
-// holds an enabled recogniser takes it; the touched view gets its touches all the same.
+// less than kSlop points in between. Of the views under the press, the one nearest the touched view
+// that holds an enabled recogniser takes the tap, unless a control (a view that handles its own
+// taps) lies nearer; the touched view gets its touches all the same.
 class TapGestureRecognizer {
 public:
     static constexpr float kSlop = 10;
@@ -106,6 +107,9 @@ public:
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool on) { clipsToBounds_ = on; }
 
+    // Controls (buttons, text fields) answer their own taps: a tap recogniser of a view above them
+    // leaves such a tap to them.
+    virtual bool handlesTaps() const { return false; }
     void addGestureRecognizer(std::shared_ptr<TapGestureRecognizer> recognizer);
     void removeGestureRecognizer(const TapGestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<TapGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
@@ -245,8 +249,8 @@ public:
     // 1: one line; 0: as many lines as the width needs.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int lines) { lines_ = lines; }
-    // A one-line text wider than the label is drawn smaller, down to minimumScaleFactor of the font
-    // size (0: any size), so that it fits.
+    // A text wider than a one-line label (or taller than a label of several lines) is drawn smaller,
+    // down to minimumScaleFactor of the font size (0: any size), so that it fits.
     bool adjustsFontSizeToFitWidth() const { return shrink_; }
     void setAdjustsFontSizeToFitWidth(bool on) { shrink_ = on; }
     float minimumScaleFactor() const { return minimumScale_; }
@@ -332,8 +336,14 @@ private:
         int finger;
         std::shared_ptr<Touch> touch;
         Point start;
+        // The recogniser that would take this touch as a tap, chosen at the press (one attached
+        // later never sees it), and the view it is attached to.
+        std::weak_ptr<TapGestureRecognizer> recognizer;
+        std::weak_ptr<View> recognizerView;
     };
-    // Fires the recogniser that takes a tap ended at (window point) on touched.
-    void recognizeTap(View* touched, Point at);
+    // Chooses the recogniser of a press on touched.
+    static void chooseRecognizer(ActiveTouch& touch, View* touched);
+    // Fires the touch's recogniser for a tap ended at (window point), when it still applies.
+    void recognizeTap(const ActiveTouch& touch, Point at);
     std::vector<ActiveTouch> touches_;
 };

@@ -220,8 +220,25 @@ TEST_F(ControlsTest, TheNearestEnabledTapRecogniserTakesATapThatDidNotMoveFar) {
     panel->addGestureRecognizer(onPanel);
     area->addGestureRecognizer(onArea);
 
+    auto button = std::make_shared<Button>(Rect{50, 10, 30, 30});
+    int pressed = 0;
+    button->addAction([&] { ++pressed; });
+    area->addSubview(button);
+    auto field = std::make_shared<TextField>(Rect{150, 150, 100, 30});
+    panel->addSubview(field);
+
     tap({15, 15});  // on the picture: its area's recogniser
     tap({200, 200});
+    tap({60, 20});    // a button answers its own taps
+    tap({160, 160});  // and so does a field, which starts editing
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(field->isFirstResponder());
+    // A recogniser attached during the press does not take it.
+    auto late = std::make_shared<TapGestureRecognizer>([&] { fired.push_back("late"); });
+    window->sendTouches(Window::TouchPhase::kBegan, {{1, {400, 310}}});
+    window->addGestureRecognizer(late);
+    window->sendTouches(Window::TouchPhase::kEnded, {{1, {400, 310}}});
+    window->removeGestureRecognizer(late.get());
     window->sendTouches(Window::TouchPhase::kBegan, {{1, {15, 15}}});
     window->sendTouches(Window::TouchPhase::kEnded, {{1, {15, 40}}});  // moved 25 points: no tap
     onArea->setEnabled(false);

@@ -1,0 +1,31 @@
+#pragma once
+// The typing filters and input checks of the panels. Lengths count UTF-16 units of the text as it
+// stands (untrimmed), as the platform's texts do.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/TextField.h"
+
+namespace sdk {
+
+inline constexpr std::string_view kLettersAndDigits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+inline constexpr std::string_view kLettersDigitsAndUnderscore =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+
+inline constexpr const char* kAccountLengthMessage = "请输入4至12位账号";
+inline constexpr const char* kPasswordLengthMessage = "请输入6至12位密码";
+
+// Whether replacing range of current with replacement may stand: the result is at most maxLength
+// units long, and every character of the replacement is one of allowed (any character when allowed
+// is empty). A deletion passes the character test.
+bool acceptsChange(const std::string& current, TextRange range, const std::string& replacement,
+                   size_t maxLength, std::string_view allowed);
+
+// The first failure of an account of 4 to 12 and a password of 6 to 12 units, neither blank; nothing
+// when both pass.
+std::optional<std::string> checkAccountAndPassword(const std::string& account, const std::string& password);
+
+}  // namespace sdk

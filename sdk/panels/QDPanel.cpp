@@ -1,0 +1,143 @@
+// Panels: kinds and hand-overs, the factory, the keyboard lift and the panel base.
+#include "sdk/panels/QDPanel.h"
+
+#include "engine_util/PlatformServices.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ScrollView.h"
+#include "sdk/panels/QDMultiVersionTool.h"
+#include "sdk/panels/SdkResources.h"
+
+namespace sdk {
+
+namespace {
+
+const Color kPanelBackground = Color::rgb(244, 245, 247);
+
+}  // namespace
+
+const char* panelKindName(PanelKind kind) {
+    switch (kind) {
+        case PanelKind::kLogin:
+            return "QDAccountLoginUIView";
+        case PanelKind::kPictureCode:
+            return "QDInputValidateCodeAfterWrongPassword";
+        case PanelKind::kVerify:
+            return "QDVerifyUIView";
+        case PanelKind::kServiceRule:
+            return "QDServiceRuleUIView";
+        case PanelKind::kFindPassword:
+            return "QDFindPasswordUIView";
+        case PanelKind::kPhoneRegister:
+            return "QDPhoneRegisterUIView";
+        case PanelKind::kAccountRegister:
+            return "QDAccountRegisterUIView";
+        case PanelKind::kGuestRegister:
+            return "QDGuestRegisterUIView";
+    }
+    return "";
+}
+
+std::string HandOver::text(const std::string& key) const {
+    auto it = info.find(key);
+    return it == info.end() ? std::string() : it->second.plain;
+}
+
+std::shared_ptr<QDPanel> PanelFactory::make(PanelKind kind,
+                                            const std::shared_ptr<PanelContext>& context) const {
+    auto it = makers_.find(kind);
+    if (it == makers_.end()) {
+        platformLog("qdsdk: the panel %s is not available\n", panelKindName(kind));
+        return nullptr;
+    }
+    return it->second(context);
+}
+
+// ---- keyboard lift
+
+std::optional<float> KeyboardLift::offsetFor(Rect field, float screenHeight, float heightPercent,
+                                             float keyboardTop, float statusBarHeight) {
+    const float bottom = field.y + field.height + screenHeight * heightPercent;
+    if (bottom <= keyboardTop) return std::nullopt;
+    return bottom - keyboardTop + statusBarHeight;
+}
+
+KeyboardLift::KeyboardLift(View& panel, ScrollView& scroll, const PanelMetrics& metrics,
+                           std::function<View*()> reference, std::function<void()> tapAnywhere)
+    : panel_(panel),
+      scroll_(scroll),
+      metrics_(metrics),
+      reference_(std::move(reference)),
+      tap_(std::make_shared<TapGestureRecognizer>(std::move(tapAnywhere))) {
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    centre.addObserver(this, "KeyboardDidShow", nullptr,
+                       [this](const Notification& n) { keyboardWasShown(n); });
+    centre.addObserver(this, "KeyboardWillHide", nullptr,
+                       [this](const Notification&) { keyboardWillBeHidden(); });
+}
+
+KeyboardLift::~KeyboardLift() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KeyboardLift::keyboardWasShown(const Notification& n) {
+    panel_.addGestureRecognizer(tap_);
+    const PropertyValue* height = nullptr;
+    if (auto it = n.userInfo.find("frameHeight"); it != n.userInfo.end()) height = &it->second;
+    const float keyboardHeight = height ? static_cast<float>(height->asReal().value_or(0)) : 0;
+    // The stand-in reports the keyboard in landscape window points on every system version, and the
+    // game runs with the status bar hidden.
+    statusBarHeight_ = 0;
+    const float screenHeight = QDMultiVersionTool::getRectSize(metrics_).height;
+    keyboardY_ = screenHeight - keyboardHeight;
+    View* field = reference_ ? reference_() : nullptr;
+    if (!field) return;
+    if (auto offset = offsetFor(field->frame(), screenHeight, metrics_.device.rectSizeHeightPercent,
+                                keyboardY_, statusBarHeight_)) {
+        scroll_.setContentOffset({0, *offset}, true);
+    }
+}
+
+void KeyboardLift::keyboardWillBeHidden() {
+    panel_.removeGestureRecognizer(tap_.get());
+    scroll_.setContentOffset({0, 0}, true);
+}
+
+// ---- panel
+
+QDPanel::QDPanel(PanelKind kind, std::shared_ptr<PanelContext> context, Rect frame, float cornerRadius)
+    : kind_(kind), context_(std::move(context)), view_(std::make_shared<View>(frame)) {
+    view_->setBackgroundColor(kPanelBackground);
+    view_->setCornerRadius(cornerRadius);
+}
+
+QDPanel::~QDPanel() = default;
+
+qdsdk& QDPanel::sdk() const {
+    return context_->sdk;
+}
+
+void QDPanel::endEditing() {
+    Window* w = view_->window();
+    if (!w) return;
+    View* editing = w->firstResponder();
+    for (View* v = editing; v; v = v->superview()) {
+        if (v == view_.get()) {
+            editing->resignFirstResponder();
+            return;
+        }
+    }
+}
+
+std::shared_ptr<QDPanel> QDPanel::makePanel(PanelKind kind) const {
+    return context_->factory.make(kind, context_);
+}
+
+Rect QDPanel::fraction(float x, float y, float w, float h) const {
+    return {x * width(), y * height(), w * width(), h * height()};
+}
+
+std::shared_ptr<const Image> QDPanel::picture(const std::string& name) const {
+    return context_->resources->image(name);
+}
+
+}  // namespace sdk

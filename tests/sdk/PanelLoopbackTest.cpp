@@ -1,0 +1,179 @@
+// The panels over the platform's HTTP client against the loopback account server: a login typed and
+// pressed in the panel reaches the server signed and the game hears its session id; every kind of
+// failing answer is shown as it should be and leaves the panel usable; a login that the server
+// wants verified completes only after the real-name panel's submit.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "LoopbackSdkServer.h"
+#include "PanelRig.h"
+#include "platform/Button.h"
+#include "sdk/core/PlatformHttpTransport.h"
+#include "sdk/core/QDUserDefaultsTool.h"
+#include "sdk/core/qdsdk.h"
+#include "sdk/panels/QDAccountLoginUIView.h"
+#include "sdk/panels/QDUITextField.h"
+#include "sdk/panels/QDVerifyUIView.h"
+
+namespace {
+
+using namespace sdk;
+using support_sdk::LoopbackSdkServer;
+using support_sdk::PanelRig;
+using support_sdk::PanelRigOptions;
+using support_sdk::ServerReply;
+using support_sdk::ServerRole;
+using Events = std::vector<std::string>;
+
+constexpr auto kRealTimeout = std::chrono::seconds(10);
+
+PanelRigOptions loopbackOptions(LoopbackSdkServer& server, bool refused = false) {
+    PanelRigOptions o;
+    SdkSettings s = support_sdk::SdkRig::defaultSettings();
+    s.releaseAccountBase = refused ? server.refusedBase() : server.base(ServerRole::Account);
+    s.fallbackBase = server.base(ServerRole::Fallback);
+    s.releasePayBase = server.base(ServerRole::Pay);
+    s.requestTimeout = 0.5;  // a held answer ends soon
+    o.settings = s;
+    o.transport = [](RunLoop& loop) { return std::make_unique<PlatformHttpTransport>(loop); };
+    return o;
+}
+
+// Runs the loop until the host has recorded event.
+bool waitForEvent(PanelRig& rig, const std::string& event) {
+    return rig.loop.runUntil(
+        [&] {
+            return std::find(rig.host->events.begin(), rig.host->events.end(), event) !=
+                   rig.host->events.end();
+        },
+        kRealTimeout);
+}
+
+void press(PanelRig& rig, View& control) {
+    const Point at = control.convertToWindow({control.frame().width / 2, control.frame().height / 2});
+    rig.window->sendTouches(Window::TouchPhase::kBegan, {{1, at}});
+    rig.window->sendTouches(Window::TouchPhase::kEnded, {{1, at}});
+}
+
+TEST(PanelLoopback, ALoginTypedInThePanelReachesTheServerSignedAndTheGameHearsTheSid) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    PanelRig rig(loopbackOptions(server));
+    rig.sdk.sdk->initSDK();
+    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.sdk.sdk->isInit(); }, kRealTimeout));
+    rig.open(PanelKind::kLogin);
+    auto& login = rig.shown<QDAccountLoginUIView>();
+    EXPECT_EQ(login.links().size(), 4u);  // the server enabled the real-name link
+    press(rig, login.txtUserName());
+    rig.window->sendText("walker_1");
+    press(rig, login.txtPassword());
+    rig.window->sendText("Secret12");
+    press(rig, login.btnPhoneLogin());
+    ASSERT_TRUE(waitForEvent(rig, "close login"));
+    EXPECT_EQ(rig.host->take(),
+              (Events{"spinner 登陆中", "hide spinner", "remove QDAccountLoginUIView", "close login"}));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].path, "/login/v3/nlogin");
+    EXPECT_TRUE(requests[1].signatureOk);
+    const auto body = nlohmann::json::parse(requests[1].body);
+    EXPECT_EQ(body["account"], "walker_1");
+    EXPECT_EQ(body["password"], "Secret12");
+    ASSERT_EQ(rig.sdk.host->posted.size(), 2u);  // the initialisation's, then the login's
+    const auto& posted = rig.sdk.host->posted[1];
+    EXPECT_EQ(posted.name, kLoginResultNotification);
+    using Data = std::map<std::string, std::string>;
+    EXPECT_EQ(std::get<Data>(posted.result.data), (Data{{"sid", "S1"}}));
+    EXPECT_EQ(QDUserDefaultsTool(*rig.sdk.sdk).savedPassword("walker_1"), "Secret12");
+}
+
+TEST(PanelLoopback, EveryFailingAnswerIsShownAndThePanelStaysUsable) {
+    struct Case {
+        const char* name;
+        std::optional<ServerReply> reply;
+        bool refused;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"error status", ServerReply::json(R"({"status":"QDDL_005","msg":"账号已冻结"})"), false,
+         "toast 账号已冻结"},
+        {"no status", ServerReply::json(R"({"msg":"系统维护"})"), false, "toast 系统维护"},
+        {"numeric status", ServerReply::json(R"({"status":0,"msg":"x"})"), false, "toast x"},
+        {"HTTP 500 page", ServerReply::of(ServerReply::Kind::Html500), false, "toast "},
+        {"empty body", ServerReply::of(ServerReply::Kind::Empty), false, "toast "},
+        {"held past the time-out", ServerReply::of(ServerReply::Kind::Hold), false, "network alert"},
+        {"connection dropped", ServerReply::of(ServerReply::Kind::Drop), false, "network alert"},
+        {"port refused", std::nullopt, true, "network alert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackSdkServer server(support_sdk::kRigAppKey);
+        PanelRig rig(loopbackOptions(server, c.refused));
+        if (c.reply) server.script("/login/v3/nlogin", *c.reply);
+        rig.open(PanelKind::kLogin);
+        auto& login = rig.shown<QDAccountLoginUIView>();
+        login.txtUserName().setText("walker");
+        login.txtPassword().setText("secret1");
+        login.aLogin();
+        ASSERT_TRUE(waitForEvent(rig, c.shown));
+        EXPECT_EQ(rig.host->take(), (Events{"spinner 登陆中", "hide spinner", c.shown}));
+        EXPECT_TRUE(rig.sdk.host->posted.empty());
+        EXPECT_TRUE(QDUserDefaultsTool(*rig.sdk.sdk).savedAccounts().empty());
+        if (c.refused) continue;
+        // The same panel logs in on the next try.
+        login.aLogin();
+        ASSERT_TRUE(waitForEvent(rig, "close login"));
+        EXPECT_EQ(rig.sdk.host->posted.size(), 1u);
+    }
+}
+
+TEST(PanelLoopback, ALoginTheServerWantsVerifiedCompletesAfterTheRealNameSubmit) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    PanelRig rig(loopbackOptions(server));
+    server.script("/login/v3/nlogin",
+                  ServerReply::json(R"({"status":"QDDL_111","msg":"请实名","sid":"S7"})"));
+    rig.open(PanelKind::kLogin);
+    auto& login = rig.shown<QDAccountLoginUIView>();
+    login.txtUserName().setText("walker");
+    login.txtPassword().setText("secret1");
+    login.aLogin();
+    ASSERT_TRUE(waitForEvent(rig, "switch QDAccountLoginUIView -> QDVerifyUIView"));
+    // Stored before verification; the game has heard nothing yet.
+    EXPECT_EQ(QDUserDefaultsTool(*rig.sdk.sdk).savedAccounts(), std::vector<std::string>{"walker"});
+    EXPECT_TRUE(rig.sdk.host->posted.empty());
+    auto& verify = rig.shown<QDVerifyUIView>();
+    ASSERT_TRUE(rig.loop.runUntil([&] { return !verify.tableData().empty(); }, kRealTimeout));
+    EXPECT_EQ(verify.tableData(), (std::vector<std::string>{"身份证", "护照", "军官证"}));
+    EXPECT_TRUE(verify.backArea().isHidden());
+
+    // A refusal first: shown, and the panel submits again.
+    server.script("/realname/save", ServerReply::json(R"({"status":"SMZ_002","msg":"证件号格式错误"})"));
+    server.script("/realname/save", ServerReply::of(ServerReply::Kind::Hold));
+    press(rig, verify.realNameField());
+    rig.window->sendText("张三");
+    press(rig, verify.cardNumField());
+    rig.window->sendText("110101199001011234");
+    rig.host->take();
+    for (const char* shown : {"toast 证件号格式错误", "network alert"}) {
+        press(rig, verify.submitButton());
+        ASSERT_TRUE(waitForEvent(rig, shown));
+        EXPECT_EQ(rig.host->take(), (Events{"spinner 认证中", "hide spinner", shown}));
+    }
+    press(rig, verify.submitButton());
+    ASSERT_TRUE(waitForEvent(rig, "close login"));
+    const auto requests = server.requests();
+    const auto& save = requests.back();
+    EXPECT_EQ(save.path, "/realname/save");
+    EXPECT_TRUE(save.signatureOk);
+    const auto body = nlohmann::json::parse(save.body);
+    EXPECT_EQ(body["account"], "walker");
+    EXPECT_EQ(body["realName"], "张三");
+    EXPECT_EQ(body["cardType"], "1");
+    ASSERT_EQ(rig.sdk.host->posted.size(), 1u);
+    using Data = std::map<std::string, std::string>;
+    EXPECT_EQ(std::get<Data>(rig.sdk.host->posted[0].result.data), (Data{{"sid", "S7"}}));
+    EXPECT_EQ(rig.sdk.host->posted[0].result.msg, "请实名");
+}
+
+}  // namespace

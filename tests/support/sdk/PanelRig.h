@@ -1,0 +1,95 @@
+#pragma once
+// Fixtures of the panel tests: a panel host that records what the panels ask of their container,
+// and a rig of the facade's fakes, a manual main loop and a window that stands in for the login
+// container, so that typing and editing go through the view layer as they do on screen.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SdkRig.h"
+#include "platform/RunLoop.h"
+#include "platform/TextField.h"
+#include "platform/View.h"
+#include "sdk/panels/PanelHost.h"
+#include "sdk/panels/QDPanel.h"
+
+namespace support_sdk {
+
+// Records as texts: "spinner <label>", "hide spinner", "toast <text>", "network alert",
+// "alert <title>|<message>|<button>", "switch <from> -> <to>", "remove <panel>", "close login",
+// "close pay". A switch puts the next panel's view in the current one's place in the container
+// view, and the host keeps the shown panel as the container would.
+class RecordingPanelHost : public sdk::PanelHost {
+public:
+    explicit RecordingPanelHost(View& container) : container_(container) {}
+
+    void showSpinner(sdk::QDPanel& panel, const std::string& label) override;
+    void hideSpinner(sdk::QDPanel& panel) override;
+    void showToast(sdk::QDPanel& panel, const std::string& text) override;
+    void showNetworkAlert(sdk::QDPanel& panel) override;
+    void showAlert(sdk::QDPanel& panel, const std::string& title, const std::string& message,
+                   const std::string& button, std::function<void()> onDismiss) override;
+    void replacePanel(sdk::QDPanel& current, std::shared_ptr<sdk::QDPanel> next) override;
+    void removePanel(sdk::QDPanel& panel) override;
+    void closeLoginContainer() override;
+    void closePayContainer() override;
+
+    // Puts panel in the container as the panel shown.
+    void show(std::shared_ptr<sdk::QDPanel> panel);
+    // Presses the button of the last alert.
+    void dismissAlert();
+    // The events since the last take, and forgets them.
+    std::vector<std::string> take();
+
+    std::vector<std::string> events;
+    std::shared_ptr<sdk::QDPanel> current;
+    // The panel each toast was put on.
+    std::vector<sdk::QDPanel*> toastPanels;
+
+private:
+    View& container_;
+    std::function<void()> lastDismiss_;
+};
+
+struct PanelRigOptions {
+    bool tablet = false;
+    // The facade's settings (the rig's defaults when absent) and transport (a scripted one when
+    // absent), made on the rig's main loop.
+    std::optional<sdk::SdkSettings> settings;
+    std::function<std::unique_ptr<sdk::HttpTransport>(RunLoop&)> transport;
+    std::string machine;                 // hardware model text
+    std::optional<std::string> showSMZ;  // the initialisation's switch in the session
+    std::string resourceRoot;            // "" for the source tree's sdk/res
+};
+
+struct PanelRig {
+    explicit PanelRig(PanelRigOptions options = {});
+    ~PanelRig();
+
+    // A new panel of kind shown in the container.
+    std::shared_ptr<sdk::QDPanel> open(sdk::PanelKind kind);
+    template <typename P>
+    P& shown() {
+        return dynamic_cast<P&>(*host->current);
+    }
+    // Makes field the first responder and sends text as the keyboard would.
+    void type(TextField& field, const std::string& text);
+    // Sends backspace n times to the field being edited.
+    void backspace(int n = 1);
+
+    ManualLoopClock clock;
+    RunLoop loop{clock};
+    ScopedMainRunLoop scope{loop};
+    SdkRig sdk;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<RecordingPanelHost> host;
+    std::shared_ptr<sdk::PanelContext> context;
+};
+
+// The source tree's folder of the SDK's pictures and texts.
+std::string sdkResourceRoot();
+
+}  // namespace support_sdk
