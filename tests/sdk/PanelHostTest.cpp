@@ -53,6 +53,7 @@ protected:
     }
     ~PanelHostTest() override {
         container->dismiss();
+        runTo(loop, seconds(loop) + 2);  // fades end, so that their views go
         setAlertPresenter(nullptr);
     }
     QDPanel& login() { return *container->currentPanel(); }
@@ -181,6 +182,7 @@ protected:
         facade->installServices(std::move(services));
     }
     ~PlatformHostTest() override {
+        runTo(loop, seconds(loop) + 2);  // fades end, so that their views go
         facade.reset();
         setAlertPresenter(nullptr);
     }
