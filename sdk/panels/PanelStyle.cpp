@@ -59,6 +59,36 @@ std::shared_ptr<View> makeBackArea(Rect frame, std::shared_ptr<const Image> arro
     return area;
 }
 
+std::shared_ptr<TableView> makeDropList(Rect frame, float rowHeight, std::vector<std::string> rows,
+                                        std::function<void(size_t row)> selected,
+                                        std::function<void(TableViewCell&, size_t row)> decorate) {
+    auto table = std::make_shared<TableView>(frame);
+    auto texts = std::make_shared<std::vector<std::string>>(std::move(rows));
+    table->setNumberOfRows([texts] { return texts->size(); });
+    table->setConfigureCell([texts, decorate = std::move(decorate)](TableViewCell& cell, size_t row) {
+        cell.textLabel().setText((*texts)[row]);
+        cell.textLabel().setTextColor(look::kFieldText);
+        cell.textLabel().setFontSize(15);
+        if (decorate) decorate(cell, row);
+    });
+    table->setDidSelectRow(std::move(selected));
+    table->setRowHeight(rowHeight);  // also loads the rows
+    return table;
+}
+
+std::shared_ptr<View> addPanelHeader(View& content, float w, float h, Rect titleFrame,
+                                     const std::string& title, float lineHeight,
+                                     std::shared_ptr<const Image> arrow, std::function<void()> back) {
+    std::shared_ptr<View> area;
+    if (back) {
+        area = makeBackArea({0, 0, 0.194f * w, 0.117f * h}, std::move(arrow), std::move(back));
+        content.addSubview(area);
+    }
+    content.addSubview(makeTitleLabel(titleFrame, title));
+    content.addSubview(makeLine({0, 0.136f * h, w, lineHeight}, look::kLine));
+    return area;
+}
+
 float dropListRowHeight(float panelHeight, bool tablet) {
     return (tablet ? 0.09f : 0.14f) * panelHeight;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Button.h"
 #include "platform/ScrollView.h"
@@ -37,6 +38,16 @@ std::shared_ptr<Label> makeTitleLabel(Rect frame, const std::string& text);
 // area, calling back on a tap.
 std::shared_ptr<View> makeBackArea(Rect frame, std::shared_ptr<const Image> arrow,
                                    std::function<void()> back);
+// A drop list (a table) of the given texts in (111, 114, 120) at font 15, rows of rowHeight;
+// picking a row calls selected with it; decorate may add views to each row's cell.
+std::shared_ptr<TableView> makeDropList(Rect frame, float rowHeight, std::vector<std::string> rows,
+                                        std::function<void(size_t row)> selected,
+                                        std::function<void(TableViewCell&, size_t row)> decorate = {});
+// The header of a panel of width w: the back area at (0, 0, 0.194 w, 0.117 h) when back is given
+// (returned, else null), the title at titleFrame, and the separator line of lineHeight at 0.136 h.
+std::shared_ptr<View> addPanelHeader(View& content, float w, float h, Rect titleFrame,
+                                     const std::string& title, float lineHeight,
+                                     std::shared_ptr<const Image> arrow, std::function<void()> back);
 // The height of a drop list of n rows (n x 0.09 h on a tablet, n x 0.14 h on a phone), three rows
 // high at most; and the height of one row.
 float dropListHeight(size_t rows, float panelHeight, bool tablet);

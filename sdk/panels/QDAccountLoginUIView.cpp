@@ -5,9 +5,8 @@
 #include "sdk/panels/QDAccountLoginUIView.h"
 
 #include "platform/ScrollView.h"
-#include "sdk/core/QDConstant.h"
+#include "sdk/core/HttpTransport.h"
 #include "sdk/core/QDCreateRequestData.h"
-#include "sdk/core/QDHttpTool.h"
 #include "sdk/core/QDReply.h"
 #include "sdk/core/QDResult.h"
 #include "sdk/core/QDStringTool.h"
@@ -34,7 +33,7 @@ constexpr size_t kMaxInputLength = 12;
 // ---- layout
 
 QDAccountLoginUIView::QDAccountLoginUIView(const std::shared_ptr<PanelContext>& context)
-    : QDPanel(PanelKind::kLogin, context, QDMultiVersionTool::getLoginRect(context->metrics), 4) {}
+    : QDFieldPanel(PanelKind::kLogin, context, QDMultiVersionTool::getLoginRect(context->metrics), 4) {}
 
 QDAccountLoginUIView::~QDAccountLoginUIView() = default;
 
@@ -68,25 +67,11 @@ void QDAccountLoginUIView::build() {
         userName_->setText(*session.account);
         password_->setText(*session.password);
     }
-    std::weak_ptr<QDAccountLoginUIView> weak =
-        std::static_pointer_cast<QDAccountLoginUIView>(shared_from_this());
-    lift_ = std::make_unique<KeyboardLift>(
-        *view(), *scroll_, context().metrics,
-        [weak]() -> View* {
-            auto self = weak.lock();
-            return self ? self->selectedTextField_ : nullptr;
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && self->selectedTextField_)
-                self->selectedTextField_->resignFirstResponder();
-        });
+    installKeyboardLift(*scroll_);
 }
 
 void QDAccountLoginUIView::buildFields() {
     const bool tablet = isTablet();
-    std::shared_ptr<QDAccountLoginUIView> self =
-        std::static_pointer_cast<QDAccountLoginUIView>(shared_from_this());
-
     userName_ = std::make_shared<QDUITextField>(fraction(0.25f, 0.085f, 0.717f, 0.17f), tablet);
     styleInputField(*userName_, tablet);
     userName_->setPlaceholder("请填写手机号/账号");
@@ -97,7 +82,7 @@ void QDAccountLoginUIView::buildFields() {
     drop->setImage(picture("qdsdk.bundle/select.png"), ControlState::kNormal);
     drop->addAction(call(&QDAccountLoginUIView::displayPreviousUserName));
     userName_->setRightView(drop);
-    userName_->setDelegate(self);
+    userName_->setDelegate(fieldDelegate());
     scroll_->contentView().addSubview(userName_);
 
     password_ = std::make_shared<QDUITextField>(fraction(0.25f, 0.283f, 0.717f, 0.17f), tablet);
@@ -116,7 +101,7 @@ void QDAccountLoginUIView::buildFields() {
     forgot->sizeToFit();
     forgot->addAction(call(&QDAccountLoginUIView::toFindPassword));
     password_->setRightView(forgot);
-    password_->setDelegate(self);
+    password_->setDelegate(fieldDelegate());
     scroll_->contentView().addSubview(password_);
 }
 
@@ -189,17 +174,8 @@ void QDAccountLoginUIView::addLink(const std::string& text, float x, float areaW
 // ---- input
 
 void QDAccountLoginUIView::textFieldDidBeginEditing(TextField& field) {
-    selectedTextField_ = &field;
+    QDFieldPanel::textFieldDidBeginEditing(field);
     if (table_) hideTable();
-}
-
-void QDAccountLoginUIView::textFieldDidEndEditing(TextField& field) {
-    if (selectedTextField_ == &field) selectedTextField_ = nullptr;
-}
-
-bool QDAccountLoginUIView::textFieldShouldReturn(TextField& field) {
-    field.resignFirstResponder();
-    return true;
 }
 
 bool QDAccountLoginUIView::shouldChangeCharacters(TextField& field, TextRange range,
@@ -227,39 +203,29 @@ void QDAccountLoginUIView::displayPreviousUserName() {
     }
     tableData_ = QDUserDefaultsTool(sdk()).savedAccounts();
     const bool tablet = isTablet();
-    const float listWidth = 0.717f * width();
+    const float listWidth = 0.717f * width(), panelWidth = width();
     const float rowHeight = dropListRowHeight(height(), tablet);
-    table_ = std::make_shared<TableView>(Rect{0.25f * width(), 0.253f * height(), listWidth,
-                                              dropListHeight(tableData_.size(), height(), tablet)});
     std::weak_ptr<QDAccountLoginUIView> weak =
         std::static_pointer_cast<QDAccountLoginUIView>(shared_from_this());
-    table_->setNumberOfRows([weak] {
-        auto self = weak.lock();
-        return self ? self->tableData_.size() : 0;
-    });
-    const float panelWidth = width();
-    table_->setConfigureCell([weak, listWidth, rowHeight, panelWidth](TableViewCell& cell, size_t row) {
-        auto self = weak.lock();
-        if (!self) return;
-        const std::string& account = self->tableData_[row];
-        cell.textLabel().setText(account);
-        cell.textLabel().setTextColor(look::kFieldText);
-        cell.textLabel().setFontSize(15);
-        auto remove = std::make_shared<QDUIButton>(Rect{0.9f * listWidth, 0, 0.071f * panelWidth, rowHeight});
-        remove->setBackgroundColor(look::kClear);
-        remove->setTitle("×", ControlState::kNormal);
-        remove->setTitleColor(look::kHint, ControlState::kNormal);
-        remove->userData = account;
-        QDUIButton* raw = remove.get();
-        remove->addAction([weak, raw] {
-            if (auto s = weak.lock()) s->deleteSavedAccount(*raw);
+    table_ = makeDropList(
+        {0.25f * width(), 0.253f * height(), listWidth, dropListHeight(tableData_.size(), height(), tablet)},
+        rowHeight, tableData_,
+        [weak](size_t row) {
+            if (auto self = weak.lock()) self->selectSavedAccount(row);
+        },
+        [weak, listWidth, rowHeight, panelWidth, accounts = tableData_](TableViewCell& cell, size_t row) {
+            auto remove =
+                std::make_shared<QDUIButton>(Rect{0.9f * listWidth, 0, 0.071f * panelWidth, rowHeight});
+            remove->setBackgroundColor(look::kClear);
+            remove->setTitle("×", ControlState::kNormal);
+            remove->setTitleColor(look::kHint, ControlState::kNormal);
+            remove->userData = accounts[row];
+            QDUIButton* raw = remove.get();
+            remove->addAction([weak, raw] {
+                if (auto self = weak.lock()) self->deleteSavedAccount(*raw);
+            });
+            cell.addSubview(remove);
         });
-        cell.addSubview(remove);
-    });
-    table_->setDidSelectRow([weak](size_t row) {
-        if (auto self = weak.lock()) self->selectSavedAccount(row);
-    });
-    table_->setRowHeight(rowHeight);  // also loads the rows
     view()->addSubview(table_);
 }
 
@@ -313,11 +279,9 @@ void QDAccountLoginUIView::aLogin() {
     host().showSpinner(*this, kLoggingInLabel);
     const std::string account = userName_->text(), password = password_->text();
     const SignedBody body = QDCreateRequestData(sdk()).createDataWithAccountAndPassword(account, password);
-    auto self = std::static_pointer_cast<QDAccountLoginUIView>(shared_from_this());
-    QDHttpTool::sendAsynchronousHttpRequest(sdk(), QDConstant::loginAppendURL(sdk(), path::kLogin), body.body,
-                                            [self, account, password](const HttpResult& result) {
-                                                self->onLoginReply(result, account, password);
-                                            });
+    postToAccountServer(path::kLogin, body.body, [this, account, password](const HttpResult& result) {
+        onLoginReply(result, account, password);
+    });
 }
 
 void QDAccountLoginUIView::onLoginReply(const HttpResult& result, const std::string& account,
@@ -369,10 +333,8 @@ void QDAccountLoginUIView::accountRegister() {
     endEditing();
     host().showSpinner(*this, kRegisteringLabel);
     const SignedBody body = QDCreateRequestData(sdk()).createDataWithAccountPrer();
-    auto self = std::static_pointer_cast<QDAccountLoginUIView>(shared_from_this());
-    QDHttpTool::sendAsynchronousHttpRequest(
-        sdk(), QDConstant::loginAppendURL(sdk(), path::kPreRegister), body.body,
-        [self](const HttpResult& result) { self->onPreRegisterReply(result); });
+    postToAccountServer(path::kPreRegister, body.body,
+                        [this](const HttpResult& result) { onPreRegisterReply(result); });
 }
 
 void QDAccountLoginUIView::onPreRegisterReply(const HttpResult& result) {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextField.h"
 #include "sdk/panels/QDPanel.h"
 
 class Button;
@@ -27,7 +26,7 @@ class QDUITextField;
 class QDUIButton;
 struct HttpResult;
 
-class QDAccountLoginUIView : public QDPanel, public TextFieldDelegate {
+class QDAccountLoginUIView : public QDFieldPanel {
 public:
     static std::shared_ptr<QDAccountLoginUIView> create(const std::shared_ptr<PanelContext>& context);
     ~QDAccountLoginUIView() override;
@@ -70,10 +69,8 @@ public:
     const std::vector<Link>& links() const { return links_; }
     ScrollView& scrollView() { return *scroll_; }
 
-    // Text field delegate: the edited field, the drop list, the input filter.
+    // Text field delegate: editing a field closes the drop list; the input filter.
     void textFieldDidBeginEditing(TextField& field) override;
-    void textFieldDidEndEditing(TextField& field) override;
-    bool textFieldShouldReturn(TextField& field) override;
     bool shouldChangeCharacters(TextField& field, TextRange range, const std::string& replacement) override;
 
 private:
@@ -96,8 +93,6 @@ private:
     std::shared_ptr<TableView> table_;
     std::vector<std::string> tableData_;
     std::vector<Link> links_;
-    TextField* selectedTextField_ = nullptr;
-    std::unique_ptr<KeyboardLift> lift_;
 };
 
 }  // namespace sdk

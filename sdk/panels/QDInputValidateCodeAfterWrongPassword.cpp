@@ -26,7 +26,7 @@ std::string lowerAscii(std::string text) {
 
 QDInputValidateCodeAfterWrongPassword::QDInputValidateCodeAfterWrongPassword(
     const std::shared_ptr<PanelContext>& context)
-    : QDPanel(PanelKind::kPictureCode, context, QDMultiVersionTool::getLoginRect(context->metrics), 4) {}
+    : QDFieldPanel(PanelKind::kPictureCode, context, QDMultiVersionTool::getLoginRect(context->metrics), 4) {}
 
 QDInputValidateCodeAfterWrongPassword::~QDInputValidateCodeAfterWrongPassword() = default;
 
@@ -43,8 +43,8 @@ void QDInputValidateCodeAfterWrongPassword::build() {
     scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
     view()->addSubview(scroll_);
     View& content = scroll_->contentView();
-    content.addSubview(makeTitleLabel(fraction(0.387f, 0.01f, 0.226f, 0.106f), "账号登录"));
-    content.addSubview(makeLine({0, 0.136f * height(), width(), 0.5f}, look::kLine));
+    addPanelHeader(content, width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), "账号登录", 0.5f,
+                   nullptr, {});
 
     field_ = std::make_shared<QDUITextField>(fraction(0.08f, 0.3f, 0.84f, 0.16f), tablet);
     styleInputField(*field_, tablet);
@@ -53,7 +53,7 @@ void QDInputValidateCodeAfterWrongPassword::build() {
     code_ = QDValidateCodeUIView::create(tablet, *context().resources,
                                          [&facade] { return facade.device().random32(); });
     field_->setRightView(code_);
-    field_->setDelegate(std::static_pointer_cast<QDInputValidateCodeAfterWrongPassword>(shared_from_this()));
+    field_->setDelegate(fieldDelegate());
     content.addSubview(field_);
 
     const Rect f = field_->frame();
@@ -70,19 +70,8 @@ void QDInputValidateCodeAfterWrongPassword::build() {
     submit_->addAction(call(&QDInputValidateCodeAfterWrongPassword::submitValidateCode));
     content.addSubview(submit_);
 
-    std::weak_ptr<QDInputValidateCodeAfterWrongPassword> weak =
-        std::static_pointer_cast<QDInputValidateCodeAfterWrongPassword>(shared_from_this());
     // The code field is the reference whichever field is edited.
-    lift_ = std::make_unique<KeyboardLift>(
-        *view(), *scroll_, context().metrics,
-        [weak]() -> View* {
-            auto self = weak.lock();
-            return self ? self->field_.get() : nullptr;
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && self->selectedTextField_)
-                self->selectedTextField_->resignFirstResponder();
-        });
+    installKeyboardLift(*scroll_, field_.get());
 }
 
 void QDInputValidateCodeAfterWrongPassword::handOver(const HandOver& handOver) {
@@ -102,15 +91,6 @@ void QDInputValidateCodeAfterWrongPassword::submitValidateCode() {
     }
     sdk().loginInfo().errorCount = 0;
     host().replacePanel(*this, previous_);
-}
-
-void QDInputValidateCodeAfterWrongPassword::textFieldDidEndEditing(TextField& field) {
-    if (selectedTextField_ == &field) selectedTextField_ = nullptr;
-}
-
-bool QDInputValidateCodeAfterWrongPassword::textFieldShouldReturn(TextField& field) {
-    field.resignFirstResponder();
-    return true;
 }
 
 bool QDInputValidateCodeAfterWrongPassword::shouldChangeCharacters(TextField& field, TextRange range,

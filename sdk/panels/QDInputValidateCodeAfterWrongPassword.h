@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/TextField.h"
 #include "sdk/panels/QDPanel.h"
 
 class Button;
@@ -20,7 +19,7 @@ class QDValidateCodeUIView;
 
 inline constexpr const char* kWrongCodeMessage = "验证码错误";
 
-class QDInputValidateCodeAfterWrongPassword : public QDPanel, public TextFieldDelegate {
+class QDInputValidateCodeAfterWrongPassword : public QDFieldPanel {
 public:
     static std::shared_ptr<QDInputValidateCodeAfterWrongPassword> create(
         const std::shared_ptr<PanelContext>& context);
@@ -35,9 +34,6 @@ public:
     Button& btnSubmitAccount() { return *submit_; }
     QDPanel* previousUIView() const { return previous_.get(); }
 
-    void textFieldDidBeginEditing(TextField& field) override { selectedTextField_ = &field; }
-    void textFieldDidEndEditing(TextField& field) override;
-    bool textFieldShouldReturn(TextField& field) override;
     bool shouldChangeCharacters(TextField& field, TextRange range, const std::string& replacement) override;
 
 private:
@@ -49,8 +45,6 @@ private:
     std::shared_ptr<QDValidateCodeUIView> code_;
     std::shared_ptr<Button> submit_;
     std::shared_ptr<QDPanel> previous_;
-    TextField* selectedTextField_ = nullptr;
-    std::unique_ptr<KeyboardLift> lift_;
 };
 
 }  // namespace sdk

@@ -4,6 +4,8 @@
 #include "engine_util/PlatformServices.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ScrollView.h"
+#include "sdk/core/QDConstant.h"
+#include "sdk/core/QDHttpTool.h"
 #include "sdk/panels/QDMultiVersionTool.h"
 #include "sdk/panels/SdkResources.h"
 
@@ -132,12 +134,52 @@ std::shared_ptr<QDPanel> QDPanel::makePanel(PanelKind kind) const {
     return context_->factory.make(kind, context_);
 }
 
+void QDPanel::postToAccountServer(const char* path, const std::string& body,
+                                  std::function<void(const HttpResult&)> onReply) {
+    std::shared_ptr<QDPanel> self = shared_from_this();
+    QDHttpTool::sendAsynchronousHttpRequest(
+        sdk(), QDConstant::loginAppendURL(sdk(), path), body,
+        [self, onReply = std::move(onReply)](const HttpResult& r) { onReply(r); });
+}
+
 Rect QDPanel::fraction(float x, float y, float w, float h) const {
     return {x * width(), y * height(), w * width(), h * height()};
 }
 
 std::shared_ptr<const Image> QDPanel::picture(const std::string& name) const {
     return context_->resources->image(name);
+}
+
+// ---- panels with fields
+
+void QDFieldPanel::textFieldDidEndEditing(TextField& field) {
+    if (selectedTextField_ == &field) selectedTextField_ = nullptr;
+}
+
+bool QDFieldPanel::textFieldShouldReturn(TextField& field) {
+    field.resignFirstResponder();
+    return true;
+}
+
+std::weak_ptr<TextFieldDelegate> QDFieldPanel::fieldDelegate() {
+    return std::shared_ptr<TextFieldDelegate>(shared_from_this(), this);
+}
+
+void QDFieldPanel::installKeyboardLift(ScrollView& scroll, TextField* reference) {
+    std::weak_ptr<QDPanel> weak = weak_from_this();
+    lift_ = std::make_unique<KeyboardLift>(
+        *view(), scroll, context().metrics,
+        [weak, reference]() -> View* {
+            auto self = weak.lock();
+            if (!self) return nullptr;
+            return reference ? reference : static_cast<QDFieldPanel*>(self.get())->selectedTextField_;
+        },
+        [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (TextField* field = static_cast<QDFieldPanel*>(self.get())->selectedTextField_)
+                field->resignFirstResponder();
+        });
 }
 
 }  // namespace sdk

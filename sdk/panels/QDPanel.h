@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/TextField.h"
 #include "platform/View.h"
 #include "sdk/core/QDReply.h"
 #include "sdk/panels/PanelHost.h"
@@ -28,6 +29,7 @@ namespace sdk {
 
 class qdsdk;
 class SdkResources;
+struct HttpResult;
 struct PanelContext;
 
 enum class PanelKind {
@@ -144,6 +146,9 @@ protected:
     }
     // A new panel of the container (null when that kind is not available yet).
     std::shared_ptr<QDPanel> makePanel(PanelKind kind) const;
+    // Sends body to path of the account server; the panel lives until onReply has run.
+    void postToAccountServer(const char* path, const std::string& body,
+                             std::function<void(const HttpResult&)> onReply);
     // A rectangle of the panel's size in fractions of its width and height.
     Rect fraction(float x, float y, float width, float height) const;
     float width() const { return view_->frame().width; }
@@ -155,6 +160,28 @@ private:
     PanelKind kind_;
     std::shared_ptr<PanelContext> context_;
     std::shared_ptr<View> view_;
+};
+
+// A panel with text fields: their delegate, keeping the field being edited (return ends its editing),
+// and lifting a field above the keyboard.
+class QDFieldPanel : public QDPanel, public TextFieldDelegate {
+public:
+    void textFieldDidBeginEditing(TextField& field) override { selectedTextField_ = &field; }
+    void textFieldDidEndEditing(TextField& field) override;
+    bool textFieldShouldReturn(TextField& field) override;
+
+protected:
+    using QDPanel::QDPanel;
+    // The keyboard lift over scroll, lifting reference (null: the field being edited); a tap on the
+    // panel while the keyboard is up ends editing.
+    void installKeyboardLift(ScrollView& scroll, TextField* reference = nullptr);
+    // This panel as the delegate of its fields.
+    std::weak_ptr<TextFieldDelegate> fieldDelegate();
+    TextField* selectedTextField() const { return selectedTextField_; }
+
+private:
+    TextField* selectedTextField_ = nullptr;
+    std::unique_ptr<KeyboardLift> lift_;
 };
 
 }  // namespace sdk

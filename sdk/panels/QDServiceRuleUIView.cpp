@@ -24,11 +24,9 @@ void QDServiceRuleUIView::build() {
     scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
     view()->addSubview(scroll_);
     View& content = scroll_->contentView();
-    back_ = makeBackArea(fraction(0, 0, 0.194f, 0.117f), picture("qdsdk.bundle/back.png"),
-                         call(&QDServiceRuleUIView::backToPreviousView));
-    content.addSubview(back_);
-    content.addSubview(makeTitleLabel(fraction(0.3f, 0.01f, 0.4f, 0.106f), "澄川网络游戏许可及服务协议"));
-    content.addSubview(makeLine({0, 0.136f * height(), width(), 0.3f}, look::kLine));
+    back_ = addPanelHeader(content, width(), height(), fraction(0.3f, 0.01f, 0.4f, 0.106f),
+                           "澄川网络游戏许可及服务协议", 0.3f, picture("qdsdk.bundle/back.png"),
+                           call(&QDServiceRuleUIView::backToPreviousView));
     text_ = std::make_shared<TextView>(fraction(0.05f, 0.146f, 0.9f, 0.77f));
     text_->setFontSize(10);
     const std::string path = context().resources->ruleContentPath();

@@ -4,10 +4,9 @@
 #include "sdk/panels/QDVerifyUIView.h"
 
 #include "platform/ScrollView.h"
+#include "sdk/core/HttpTransport.h"
 #include "sdk/core/JsonText.h"
-#include "sdk/core/QDConstant.h"
 #include "sdk/core/QDCreateRequestData.h"
-#include "sdk/core/QDHttpTool.h"
 #include "sdk/core/QDReply.h"
 #include "sdk/core/QDResult.h"
 #include "sdk/core/QDStringTool.h"
@@ -43,7 +42,7 @@ std::map<std::string, std::string> textMembers(const ReplyValue& value) {
 // ---- layout
 
 QDVerifyUIView::QDVerifyUIView(const std::shared_ptr<PanelContext>& context)
-    : QDPanel(PanelKind::kVerify, context, QDMultiVersionTool::getLoginRect(context->metrics), 5) {}
+    : QDFieldPanel(PanelKind::kVerify, context, QDMultiVersionTool::getLoginRect(context->metrics), 5) {}
 
 QDVerifyUIView::~QDVerifyUIView() = default;
 
@@ -67,7 +66,7 @@ std::shared_ptr<QDUITextField> QDVerifyUIView::addField(float y, const std::stri
         field->setClipsToBounds(true);
     }
     field->setPlaceholder(placeholder);
-    field->setDelegate(std::static_pointer_cast<QDVerifyUIView>(shared_from_this()));
+    field->setDelegate(fieldDelegate());
     scroll_->contentView().addSubview(field);
     return field;
 }
@@ -77,11 +76,8 @@ void QDVerifyUIView::build() {
     scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
     view()->addSubview(scroll_);
     View& content = scroll_->contentView();
-    back_ = makeBackArea(fraction(0, 0, 0.194f, 0.117f), picture("qdsdk.bundle/back.png"),
-                         call(&QDVerifyUIView::back));
-    content.addSubview(back_);
-    content.addSubview(makeTitleLabel(fraction(0.387f, 0.01f, 0.226f, 0.106f), "实名认证"));
-    content.addSubview(makeLine({0, 0.136f * height(), width(), 0.5f}, look::kLine));
+    back_ = addPanelHeader(content, width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), "实名认证",
+                           0.5f, picture("qdsdk.bundle/back.png"), call(&QDVerifyUIView::back));
 
     tip_ = std::make_shared<Label>(fraction(0.083f, 0.17f, 0.832f, 0.15f));
     tip_->setTextColor(look::kDark);
@@ -115,30 +111,11 @@ void QDVerifyUIView::build() {
     submit_->addAction(call(&QDVerifyUIView::submit));
     content.addSubview(submit_);
 
-    std::weak_ptr<QDVerifyUIView> weak = std::static_pointer_cast<QDVerifyUIView>(shared_from_this());
-    lift_ = std::make_unique<KeyboardLift>(
-        *view(), *scroll_, context().metrics,
-        [weak]() -> View* {
-            auto self = weak.lock();
-            return self ? self->selectedTextField_ : nullptr;
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && self->selectedTextField_)
-                self->selectedTextField_->resignFirstResponder();
-        });
+    installKeyboardLift(*scroll_);
 }
 
 bool QDVerifyUIView::textFieldShouldBeginEditing(TextField& field) {
     return &field != cardType_.get();
-}
-
-void QDVerifyUIView::textFieldDidEndEditing(TextField& field) {
-    if (selectedTextField_ == &field) selectedTextField_ = nullptr;
-}
-
-bool QDVerifyUIView::textFieldShouldReturn(TextField& field) {
-    field.resignFirstResponder();
-    return true;
 }
 
 // ---- opening and the verification texts
@@ -160,10 +137,8 @@ void QDVerifyUIView::fetchVerificationInfo() {
     endEditing();
     host().showSpinner(*this, kFetchingLabel);
     const SignedBody body = QDCreateRequestData(sdk()).createDataForRealNameInit();
-    auto self = std::static_pointer_cast<QDVerifyUIView>(shared_from_this());
-    QDHttpTool::sendAsynchronousHttpRequest(sdk(), QDConstant::loginAppendURL(sdk(), path::kRealNameInit),
-                                            body.body,
-                                            [self](const HttpResult& result) { self->onInfoReply(result); });
+    postToAccountServer(path::kRealNameInit, body.body,
+                        [this](const HttpResult& result) { onInfoReply(result); });
 }
 
 void QDVerifyUIView::onInfoReply(const HttpResult& result) {
@@ -200,24 +175,12 @@ void QDVerifyUIView::toggleCardTypeList() {
         return;
     }
     const bool tablet = isTablet();
-    table_ = std::make_shared<TableView>(Rect{0.083f * width(), 0.435f * height(), 0.832f * width(),
-                                              dropListHeight(tableData_.size(), height(), tablet)});
     std::weak_ptr<QDVerifyUIView> weak = std::static_pointer_cast<QDVerifyUIView>(shared_from_this());
-    table_->setNumberOfRows([weak] {
-        auto self = weak.lock();
-        return self ? self->tableData_.size() : 0;
-    });
-    table_->setConfigureCell([weak](TableViewCell& cell, size_t row) {
-        auto self = weak.lock();
-        if (!self) return;
-        cell.textLabel().setText(self->tableData_[row]);
-        cell.textLabel().setTextColor(look::kFieldText);
-        cell.textLabel().setFontSize(15);
-    });
-    table_->setDidSelectRow([weak](size_t row) {
-        if (auto self = weak.lock()) self->selectCardType(row);
-    });
-    table_->setRowHeight(dropListRowHeight(height(), tablet));
+    table_ = makeDropList({0.083f * width(), 0.435f * height(), 0.832f * width(),
+                           dropListHeight(tableData_.size(), height(), tablet)},
+                          dropListRowHeight(height(), tablet), tableData_, [weak](size_t row) {
+                              if (auto self = weak.lock()) self->selectCardType(row);
+                          });
     view()->addSubview(table_);
 }
 
@@ -254,10 +217,8 @@ void QDVerifyUIView::submit() {
     const std::string cardType = QDStringTool::isBlankString(cardTypeSelect_) ? "1" : cardTypeSelect_;
     const SignedBody body = QDCreateRequestData(sdk()).createDataWithAccountAndRealNameAndCardNumAndCardType(
         account_, realName_->text(), cardNum_->text(), cardType);
-    auto self = std::static_pointer_cast<QDVerifyUIView>(shared_from_this());
-    QDHttpTool::sendAsynchronousHttpRequest(sdk(), QDConstant::loginAppendURL(sdk(), path::kRealNameSave),
-                                            body.body,
-                                            [self](const HttpResult& result) { self->onSaveReply(result); });
+    postToAccountServer(path::kRealNameSave, body.body,
+                        [this](const HttpResult& result) { onSaveReply(result); });
 }
 
 void QDVerifyUIView::onSaveReply(const HttpResult& result) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextField.h"
 #include "sdk/panels/QDPanel.h"
 
 class Button;
@@ -23,7 +22,7 @@ namespace sdk {
 class QDUITextField;
 struct HttpResult;
 
-class QDVerifyUIView : public QDPanel, public TextFieldDelegate {
+class QDVerifyUIView : public QDFieldPanel {
 public:
     static std::shared_ptr<QDVerifyUIView> create(const std::shared_ptr<PanelContext>& context);
     ~QDVerifyUIView() override;
@@ -52,10 +51,8 @@ public:
     View& backArea() { return *back_; }
     Button& submitButton() { return *submit_; }
 
+    // The certificate-type field is never edited.
     bool textFieldShouldBeginEditing(TextField& field) override;
-    void textFieldDidBeginEditing(TextField& field) override { selectedTextField_ = &field; }
-    void textFieldDidEndEditing(TextField& field) override;
-    bool textFieldShouldReturn(TextField& field) override;
 
 private:
     explicit QDVerifyUIView(const std::shared_ptr<PanelContext>& context);
@@ -82,8 +79,6 @@ private:
     std::shared_ptr<Label> accountLine_;
     std::shared_ptr<Button> submit_;
     std::shared_ptr<TableView> table_;
-    TextField* selectedTextField_ = nullptr;
-    std::unique_ptr<KeyboardLift> lift_;
 };
 
 }  // namespace sdk
