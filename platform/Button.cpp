@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Image.h"
+#include "platform/TextRenderer.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/TextRenderer.h"
+
 namespace {
 
 const Color kSeparatorColor = Color::rgb(200, 199, 204);

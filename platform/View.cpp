@@ -9,6 +9,7 @@
 
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TextRenderer.h"
 #include "platform/TextUnits.h"
 #include "platform/ViewController.h"
 
@@ -378,8 +379,8 @@ float Label::effectiveFontSize() const {
     return std::max(size, smallest);
 }
 
-TextSize Label::textSize() const {
-    return measureText(text_, effectiveFontSize(), lines_ == 1 ? 0 : frame().width);
+float Label::textWidth() const {
+    return measureText(text_, effectiveFontSize(), lines_ == 1 ? 0 : frame().width).width;
 }
 
 

@@ -15,7 +15,6 @@
 
 #include "platform/DrawList.h"
 #include "platform/RunLoop.h"
-#include "platform/TextRenderer.h"
 
 class View;
 class ViewController;
@@ -261,8 +260,8 @@ public:
     // cut to it. Setting the text keeps them.
     const std::vector<TextColorRange>& colorRanges() const { return ranges_; }
     void setColorRanges(std::vector<TextColorRange> ranges) { ranges_ = std::move(ranges); }
-    // The text's size at the effective font size (wrapped at the width when it has several lines).
-    TextSize textSize() const;
+    // The width of the text at the effective font size (its widest line when it has several).
+    float textWidth() const;
     void draw(DrawList& list, Rect frameInWindow, float alpha) const override;
 
 private:

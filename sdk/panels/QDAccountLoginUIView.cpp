@@ -152,7 +152,7 @@ void QDAccountLoginUIView::addLink(const std::string& text, float x, float areaW
     label->setTextColor(look::kHint);
     area->addSubview(label);
     if (badge) {
-        auto mark = std::make_shared<Label>(Rect{labelX + label->textSize().width, 0.15f * frame.height,
+        auto mark = std::make_shared<Label>(Rect{labelX + label->textWidth(), 0.15f * frame.height,
                                                  0.208f * frame.width, 0.7f * frame.height});
         mark->setText("荐");
         mark->setBackgroundColor(Color::rgb(255, 0, 0));

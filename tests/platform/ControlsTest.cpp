@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextRenderer.h"
 #include "platform/Button.h"
 #include "platform/ManualLoop.h"
 #include "platform/NotificationCenter.h"
@@ -326,7 +327,7 @@ TEST_F(ControlsTest, AShrinkingLabelDrawsItsTextSmallerUntilItFits) {
     EXPECT_EQ(label.effectiveFontSize(), 20);  // without shrinking
     label.setAdjustsFontSizeToFitWidth(true);
     EXPECT_LT(label.effectiveFontSize(), 20);
-    EXPECT_LE(label.textSize().width, 40);
+    EXPECT_LE(label.textWidth(), 40);
     EXPECT_GT(measureText(label.text(), label.effectiveFontSize() + 1).width, 40);  // the largest that fits
     label.setMinimumScaleFactor(0.5f);
     EXPECT_EQ(label.effectiveFontSize(), 10);
