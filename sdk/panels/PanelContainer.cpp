@@ -39,7 +39,12 @@ void PanelContainer::presentIn(Window& window) {
     View& root = view();
     root.setFrame(window.bounds());
     current_ = context_->factory.make(first_, context_);
-    if (current_) root.addSubview(current_->view());
+    if (!current_) {
+        // A container without its panel would only block the game: it is not shown.
+        context_->sdk.setIsDisplay(false);
+        return;
+    }
+    root.addSubview(current_->view());
     window.addSubview(viewPointer());
     shown_ = true;
 }

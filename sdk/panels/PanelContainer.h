@@ -35,7 +35,8 @@ public:
     QDPanel* currentPanel() const { return current_.get(); }
     bool isShown() const { return shown_; }
 
-    // Shows the container's view over everything in window, with a new first panel.
+    // Shows the container's view over everything in window, with a new first panel; when that panel
+    // is not available, shows nothing and sets the facade's isDisplay to NO.
     void presentIn(Window& window);
     // Puts next in current's place when current is the panel shown; nothing otherwise.
     void replace(QDPanel& current, std::shared_ptr<QDPanel> next);

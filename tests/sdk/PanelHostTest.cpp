@@ -160,6 +160,16 @@ TEST_F(PanelHostTest, ClosingTakesTheContainerOffTheWindowAndClearsIsDisplay) {
     EXPECT_EQ(dismissed, 1);
     window->sendTouches(Window::TouchPhase::kBegan, {{1, {100, 100}}});
     EXPECT_EQ(game->touches, 1);
+
+    // A container whose first panel is not available is not shown at all.
+    sdk.sdk->setIsDisplay(true);
+    auto empty = PanelContainer::create(PanelContainer::Role::kPay, PanelKind::kLogin, *sdk.sdk,
+                                        std::make_shared<SdkResources>(support_sdk::sdkResourceRoot()), metrics,
+                                        PanelFactory());
+    empty->presentIn(*window);
+    EXPECT_FALSE(empty->isShown());
+    EXPECT_FALSE(sdk.sdk->isDisplay());
+    EXPECT_EQ(window->subviews().size(), 1u);  // the game alone
 }
 
 // The facade with the SDK's host over the view layer.
