@@ -13,6 +13,8 @@
 extern char** environ;
 
 const char* const kMemoryWarningNotification = "ApplicationDidReceiveMemoryWarning";
+const char* const kLaunchOptionsLocalNotificationKey = "LaunchOptionsLocalNotification";
+const char* const kLocalNotificationUserInfoKey = "userInfo";
 
 namespace {
 
@@ -72,6 +74,10 @@ void Application::memoryWarning() {
 
 bool Application::openURLFromOtherApplication(const std::string& url, const std::string& sourceApplication) {
     return delegate_ && delegate_->applicationOpenURL(url, sourceApplication);
+}
+
+void Application::receiveLocalNotification(const PropertyValue::Dictionary& notification) {
+    if (delegate_) delegate_->applicationDidReceiveLocalNotification(notification);
 }
 
 void Application::terminate(int exitCode) {

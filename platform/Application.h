@@ -22,7 +22,14 @@ public:
     virtual void applicationWillTerminate() {}
     // A URL handed over by another program; true when handled.
     virtual bool applicationOpenURL(const std::string& url, const std::string& sourceApplication) { return false; }
+    // A local notification that fired (or that the user tapped while the application was not active).
+    virtual void applicationDidReceiveLocalNotification(const PropertyValue::Dictionary& notification) {}
 };
+
+// Launch options: the local notification that started the application (a dictionary), if any.
+extern const char* const kLaunchOptionsLocalNotificationKey;
+// Key of a local notification's user-info dictionary.
+extern const char* const kLocalNotificationUserInfoKey;
 
 // Posted on the notification centre with the memory warning, after the delegate heard of it.
 extern const char* const kMemoryWarningNotification;
@@ -47,6 +54,7 @@ public:
     void enterForeground();
     void memoryWarning();
     bool openURLFromOtherApplication(const std::string& url, const std::string& sourceApplication);
+    void receiveLocalNotification(const PropertyValue::Dictionary& notification);
     // willTerminate, then the exit code is kept and the main run loop stops; later calls do nothing.
     void terminate(int exitCode);
     std::optional<int> exitCode() const { return exitCode_; }

@@ -8,6 +8,7 @@
 #include "shell/Config.h"
 #include "shell/Constants.h"
 #include "shell/DeviceInfo.h"
+#include "shell/NativeViews.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ public:
     std::string luaLogUrl() override { return getLuaLogUrl().value_or(""); }
     std::string luaLogPath() override { return getLuaLogPath(); }
     std::string deviceDescription() override { return getDeviceDescription(); }
+    void showAsyncView(int id, const std::optional<std::string>& text,
+                       const std::optional<std::string>& parameter) override {
+        ShowAsyncView(id, text, parameter);
+    }
+    void closeAsyncView(int id) override { CloseAsyncView(id); }
+    void quitApplication() override { ::quitApplication(); }
 };
 
 }  // namespace

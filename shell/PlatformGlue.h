@@ -1,7 +1,8 @@
 // The platform functions through which the engine and the game reach the shell: the resource manager,
 // the script-error report URL and log path, and the device description, handed to the game as its
-// host services. The hexadecimal texts, the directories and the asset folder's name are engine_util's
-// (PlatformServices.h); the host lookup before a connection is the network client's (NetUtil.h).
+// host services with the native views. The hexadecimal texts, the directories and the asset folder's
+// name are engine_util's (PlatformServices.h); the host lookup before a connection is the network
+// client's (NetUtil.h).
 // Main thread only.
 #pragma once
 
@@ -18,5 +19,6 @@ std::string getLuaLogPath();
 // Device id + ",OS:" + system version + ",device:" + model name + ",subchannelid:" + sub-channel id.
 std::string getDeviceDescription();
 
-// Makes the three above the game's host services.
+// Makes the three above, the native views and the end of the application (NativeViews.h) the game's
+// host services.
 void installShellGameHostServices();

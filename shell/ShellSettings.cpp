@@ -43,16 +43,20 @@ std::optional<ShellSettings> parseShellSettings(const std::string& jsonText) {
         !readText(object, "fallbackUpdateAddress", s.fallbackUpdateAddress) ||
         !readText(object, "paymentBase", s.paymentBase) || !readText(object, "cdnHost", s.cdnHost) ||
         !readText(object, "collectorHost", s.collectorHost) || !readText(object, "locationHost", s.locationHost) ||
-        !readText(object, "publicAddressHost", s.publicAddressHost)) {
+        !readText(object, "publicAddressHost", s.publicAddressHost) ||
+        !readText(object, "crashReportUrl", s.crashReportUrl) || !readText(object, "urlScheme", s.urlScheme)) {
         return std::nullopt;
     }
     if (!s.fallbackUpdateAddress.empty() && !isNumericIpv4(s.fallbackUpdateAddress)) {
         systemLog("shell settings: \"fallbackUpdateAddress\" is not a numeric IPv4 address");
         return std::nullopt;
     }
-    if (!s.paymentBase.empty() && s.paymentBase.rfind("http://", 0) != 0 && s.paymentBase.rfind("https://", 0) != 0) {
-        systemLog("shell settings: \"paymentBase\" has no http or https scheme");
-        return std::nullopt;
+    for (const auto& [key, url] : {std::pair<const char*, const std::string*>{"paymentBase", &s.paymentBase},
+                                   {"crashReportUrl", &s.crashReportUrl}}) {
+        if (!url->empty() && url->rfind("http://", 0) != 0 && url->rfind("https://", 0) != 0) {
+            systemLog("shell settings: \"%s\" has no http or https scheme", key);
+            return std::nullopt;
+        }
     }
     while (!s.paymentBase.empty() && s.paymentBase.back() == '/') s.paymentBase.pop_back();
     return s;

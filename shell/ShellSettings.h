@@ -16,12 +16,15 @@ struct ShellSettings {
     std::string collectorHost;          // host of the feedback collector of download failures
     std::string locationHost;           // host of the address-location lookup service
     std::string publicAddressHost;      // host of the public-address service
+    std::string crashReportUrl;         // http(s) URL that crash reports are posted to
+    std::string urlScheme;              // the application's URL scheme, for payment clients returning
 };
 
 // Reads the members "updateHost", "loginAddress", "pushHost", "fallbackUpdateAddress", "paymentBase",
-// "cdnHost", "collectorHost", "locationHost" and "publicAddressHost" (texts; absent ones stay empty). Nothing, and one log line, when the text is not a JSON
-// object, a member is not a text, the fallback address is not a numeric IPv4 address or the payment base
-// has no http or https scheme.
+// "cdnHost", "collectorHost", "locationHost", "publicAddressHost", "crashReportUrl" and "urlScheme"
+// (texts; absent ones stay empty). Nothing, and one log line, when the text is not a JSON object, a
+// member is not a text, the fallback address is not a numeric IPv4 address or the payment base or the
+// crash-report URL has no http or https scheme.
 std::optional<ShellSettings> parseShellSettings(const std::string& jsonText);
 // The same from a file.
 std::optional<ShellSettings> readShellSettingsFile(const std::string& path);

@@ -23,6 +23,9 @@ public:
     void applicationDidBecomeActive() override { trace.push_back("active"); }
     void applicationDidReceiveMemoryWarning() override { trace.push_back("memory"); }
     void applicationWillTerminate() override { trace.push_back("terminate"); }
+    void applicationDidReceiveLocalNotification(const PropertyValue::Dictionary& n) override {
+        if (n.count(kLocalNotificationUserInfoKey)) trace.push_back("notification");
+    }
     bool applicationOpenURL(const std::string& url, const std::string& source) override {
         trace.push_back("open " + url + " from " + source);
         return true;
@@ -50,6 +53,7 @@ TEST(ApplicationTest, LifecycleEventsComeInPairsAndOnlyFromTheRightState) {
     app.enterForeground();
     app.memoryWarning();
     EXPECT_TRUE(app.openURLFromOtherApplication("scheme://pay", "wallet"));
+    app.receiveLocalNotification({{kLocalNotificationUserInfoKey, PropertyValue::dictionary({})}});
     app.terminate(3);
     app.terminate(4);
     loop.run();  // the stop asked for by terminate ends it at once
@@ -57,7 +61,7 @@ TEST(ApplicationTest, LifecycleEventsComeInPairsAndOnlyFromTheRightState) {
     app.setDelegate(nullptr);
     EXPECT_EQ(delegate.trace, (std::vector<std::string>{"launch with url", "active", "resign", "background",
                                                         "foreground", "active", "memory", "open scheme://pay from wallet",
-                                                        "terminate"}));
+                                                        "notification", "terminate"}));
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(app.exitCode(), 3);
 }
