@@ -111,6 +111,9 @@ protected:
         return out;
     }
 
+    void runTo(double seconds) { runLoopTo(loop, seconds); }
+    double nowSeconds() const { return std::chrono::duration<double>(loop.now()).count(); }
+
     ManualLoopClock clock;
     RunLoop loop{clock};
     ScopedMainRunLoop scope{loop};
