@@ -1,4 +1,4 @@
-// Sections: the stand-in update scene; launch; scene switching; lifecycle events.
+// Sections: launch; scene switching; lifecycle events.
 #include "shell/IGameAppDelegate.h"
 
 #include "game/TaskQueue.h"
@@ -15,24 +15,9 @@
 #include "shell/GameViewController.h"
 #include "shell/LUAInterface.h"
 #include "shell/ShellSettings.h"
-
-// ---- the stand-in update scene
+#include "shell/UpdaterViewController.h"
 
 namespace {
-
-// Until the updater's scene stands: a black scene that asks to go on at once.
-class NoUpdateScene : public ZRSceneSwitchingViewController {
-public:
-    using ZRSceneSwitchingViewController::ZRSceneSwitchingViewController;
-    void viewDidLoad() override {
-        view().setBackgroundColor({0, 0, 0, 1});
-        std::weak_ptr<ViewController> self = weak_from_this();
-        RunLoop::main().post([self] {
-            auto scene = std::static_pointer_cast<NoUpdateScene>(self.lock());
-            if (scene && scene->switchNofifyDelegate()) scene->switchNofifyDelegate()->wantToSwitch(*scene, 1);
-        });
-    }
-};
 
 const char* kUserCenterUrlKey = "qdsdk_usercenter_url";
 
@@ -51,7 +36,7 @@ std::string userCenterUrl(const PropertyValue::Dictionary& notification) {
 IGameAppDelegate::IGameAppDelegate(Window& window, Setup setup) : window_(window), setup_(std::move(setup)) {
     if (!setup_.makeUpdateScene) {
         setup_.makeUpdateScene = [](ZRSceneSwitingProtocal* delegate) {
-            return std::make_shared<NoUpdateScene>(delegate);
+            return std::make_shared<UpdaterViewController>(delegate);
         };
     }
     if (!setup_.gameStarter) setup_.gameStarter = mainGameStarter();

@@ -59,16 +59,16 @@ Canvas tileSheet() {
         }
     }
 
-    const int stone = kStone * 32;
-    c.fillRect(stone, 0, 32, 32, rgb(70, 70, 76));
+    // Bricks run past the tile's edges: drawn on a tile of their own, which cuts them.
+    Canvas stone(32, 32, rgb(70, 70, 76));
     for (int row = 0; row < 4; ++row) {
         const int shift = row % 2 ? 8 : 0;
         for (int col = -1; col < 3; ++col) {
-            const float x = stone + col * 16 + shift + 1, y = row * 8 + 1;
             const float shade = 0.8f + noise(row, col, 41) * 0.4f;
-            c.fillRoundRect(std::max<float>(x, stone), y, 14, 6, 1.5f, rgb(140, 138, 132).scaled(shade));
+            stone.fillRoundRect(col * 16 + shift + 1, row * 8 + 1, 14, 6, 1.5f, rgb(140, 138, 132).scaled(shade));
         }
     }
+    c.paste(stone, 0, 0, 32, 32, kStone * 32, 0);
 
     const int tree = kTree * 32;
     c.fillRect(tree + 13, 18, 6, 12, rgb(110, 72, 40));

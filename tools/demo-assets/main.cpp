@@ -95,7 +95,6 @@ Bytes fieldFile() {
     m.cols = kFieldColumns;
     const size_t cells = size_t(kFieldRows) * size_t(kFieldColumns);
     m.layers[0].resize(cells);
-    m.layers[1].resize(cells);
     m.animTiles.resize(cells);
     m.blockRows = kFieldRows;
     m.blockCols = kFieldColumns;
@@ -105,7 +104,8 @@ Bytes fieldFile() {
             const char tile = kField[row][col];
             const size_t cell = size_t(row) * size_t(kFieldColumns) + size_t(col);
             m.layers[0][cell] = piece(kTilesId, col * kTileSize, row * kTileSize, groundOf(tile, col, row));
-            if (tile == 'T') m.layers[1][cell] = piece(kTilesId, col * kTileSize, row * kTileSize, demoart::kTree);
+            // Trees stand over the ground in the decoration list that scrolls with it.
+            if (tile == 'T') m.lists[2].push_back(piece(kTilesId, col * kTileSize, row * kTileSize, demoart::kTree));
             m.blockGrid.push_back(blocksTheWay(tile) ? 1 : 0);
             if (tile == 'f') {
                 m.elements.push_back(testres::Dt2Item{

@@ -121,16 +121,23 @@ local function enter()
   net.connect()
 end
 
+-- 1 connected, 0 the connection failed, 2 closed, 3 broken.
 function C_ConnectState(connected)
   if connected == 1 then
     net.connected = true
     net.login(title.name())
+    return
+  end
+  net.connected = false
+  C_CloseAsyncView(0)
+  state.screen = "title"
+  local where = tostring(net.host) .. ":" .. tostring(net.port)
+  if connected == 0 then
+    title.message = "无法连接游戏服务器 " .. where
+    say("cannot reach the game server at " .. where)
   else
-    net.connected = false
-    C_CloseAsyncView(0)
-    state.screen = "title"
-    title.message = "无法连接游戏服务器 " .. tostring(net.host) .. ":" .. tostring(net.port)
-    say("cannot reach the game server at " .. tostring(net.host) .. ":" .. tostring(net.port))
+    title.message = "与游戏服务器的连接已断开"
+    say("the game server at " .. where .. " closed the connection")
   end
 end
 

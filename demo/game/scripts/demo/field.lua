@@ -12,6 +12,8 @@ local field = {
 }
 
 function field.load()
+  -- The flags of the map show once their animation is loaded.
+  field.flag = ReadResExFromZip("res", "assets/anim/flag.dt1")
   local map, width, height = ReadResExFromZip("res", "assets/map/field.dt2")
   field.map, field.width, field.height = map, width or 0, height or 0
   field.heroRight = ReadResExFromZip("res", "assets/anim/hero_right.dt1")

@@ -20,7 +20,7 @@ end
 
 function net.connect()
   if not net.host then return false end
-  ConnectToHost(net.host, net.port)
+  ConnectToHost(net.host, net.port, "GAME_DECODER")
   return true
 end
 
