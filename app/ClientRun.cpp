@@ -145,9 +145,8 @@ bool savePicture(Display& display, const std::string& path) {
 
 // ---- the frame loop
 
-// Sends the events of one frame to the window; screenshots are taken after the frame is drawn.
-void sendEvents(Window& window, const std::vector<ClientEvent>& events, size_t& next, int frame,
-                std::vector<std::string>& shots) {
+// Sends the touches and keys due by frame to the window.
+void sendInput(Window& window, const std::vector<ClientEvent>& events, size_t& next, int frame) {
     using Kind = ClientEvent::Kind;
     using Phase = Window::TouchPhase;
     for (; next < events.size() && events[next].frame <= frame; ++next) {
@@ -160,7 +159,7 @@ void sendEvents(Window& window, const std::vector<ClientEvent>& events, size_t& 
             case Kind::kText: window.sendText(e.text); break;
             case Kind::kBackspace: window.sendBackspace(); break;
             case Kind::kReturn: window.sendText("\n"); break;
-            case Kind::kShot: shots.push_back(e.text); break;
+            case Kind::kShot: break;
         }
     }
 }
@@ -175,7 +174,8 @@ struct Run {
     const ClientOptions& options;
     Display& display;
     PrintingAlertPresenter* alerts;  // headless runs only
-    std::vector<ClientEvent> events;
+    std::vector<ClientEvent> input;  // touches and keys
+    std::vector<ClientEvent> shots;
     bool headless = false;
     int frameLimit = 0;  // 0: none
     int gameFrames = 0;
@@ -187,7 +187,7 @@ int frameLoop(Run& run) {
     const auto realStart = std::chrono::steady_clock::now();
     const LoopDuration frame = loopSeconds(1.0 / 60);
     LoopTime nextFrame = loop.now();
-    size_t nextEvent = 0;
+    size_t nextInput = 0, nextShot = 0;
     while (true) {
         nextFrame += frame;
         if (loop.now() < nextFrame) loop.runFor(nextFrame - loop.now());
@@ -197,11 +197,12 @@ int frameLoop(Run& run) {
 
         if (GameGLView* game = runningGameView(run.display.window()); game && !game->isInBackground()) {
             ++run.gameFrames;
-            std::vector<std::string> shots;
-            sendEvents(run.display.window(), run.events, nextEvent, run.gameFrames + 1, shots);
-            for (const std::string& shot : shots) {
-                if (savePicture(run.display, shot)) std::printf("game-client: frame %d saved to %s\n", run.gameFrames, shot.c_str());
+            for (; nextShot < run.shots.size() && run.shots[nextShot].frame <= run.gameFrames; ++nextShot) {
+                const std::string& file = run.shots[nextShot].text;
+                if (savePicture(run.display, file)) std::printf("game-client: frame %d saved to %s\n", run.gameFrames, file.c_str());
             }
+            // What the next frame is to take.
+            sendInput(run.display.window(), run.input, nextInput, run.gameFrames + 1);
             if (run.frameLimit && run.gameFrames >= run.frameLimit) return kClientOk;
         } else if (run.headless && run.alerts && run.alerts->count() > 0) {
             // Nobody can answer an alert of the start-up in a headless run.
@@ -280,14 +281,15 @@ int runClient(const ClientOptions& options) {
         Application& app = Application::shared();
         app.setDelegate(&delegate);
         app.launch();
-        Run run{options, *display, alerts, std::move(events)};
+        Run run{options, *display, alerts, {}, {}};
+        for (ClientEvent& e : events) (e.kind == ClientEvent::Kind::kShot ? run.shots : run.input).push_back(std::move(e));
         run.headless = !windowed;
         run.frameLimit = options.frames > 0 ? options.frames : (windowed ? 0 : 600);
         code = frameLoop(run);
         if (code == kClientOk && !options.screenshot.empty() && savePicture(*display, options.screenshot)) {
             std::printf("game-client: screenshot of frame %d saved to %s\n", run.gameFrames, options.screenshot.c_str());
         }
-        if (code == kClientOk && run.headless) std::printf("game-client: ran %d frames of the game\n", run.gameFrames);
+        if (code == kClientOk) std::printf("game-client: ran %d frames of the game\n", run.gameFrames);
         app.terminate(code);
         waitForRoleReports();
         // The game goes while its GL context is still there, then its view, then the display.

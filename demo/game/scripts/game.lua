@@ -42,6 +42,7 @@ net.handlers[1] = function()  -- welcome
   local welcome = UnpackString()
   if ok ~= 1 then return end
   C_CloseAsyncView(0)
+  title.message = nil
   field.place(x, y)
   state.serverX, state.serverY = x, y
   state.screen = "field"
@@ -121,21 +122,22 @@ local function enter()
   net.connect()
 end
 
--- 1 connected, 0 the connection failed, 2 closed, 3 broken.
+-- 1 connected; 0 a connect that failed at once; 3 then 2 a connection that broke or never came up.
 function C_ConnectState(connected)
   if connected == 1 then
     net.connected = true
     net.login(title.name())
     return
   end
-  net.connected = false
-  C_CloseAsyncView(0)
-  state.screen = "title"
   local where = tostring(net.host) .. ":" .. tostring(net.port)
-  if connected == 0 then
+  if state.screen == "connecting" then
+    C_CloseAsyncView(0)
+    state.screen = "title"
     title.message = "无法连接游戏服务器 " .. where
     say("cannot reach the game server at " .. where)
-  else
+  elseif net.connected then
+    net.connected = false
+    state.screen = "title"
     title.message = "与游戏服务器的连接已断开"
     say("the game server at " .. where .. " closed the connection")
   end
