@@ -6,24 +6,16 @@
 // not there.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "FramedPeer.h"
 #include "TestHttpServer.h"
+#include "demo/DemoServerProcess.h"
 #include "process/RunProcess.h"
 #include "res/ResWriters.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,11 +31,6 @@ std::string readText(const fs::path& path) {
 void writeText(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string configJson(int updatePort) {
-    return R"({"UpdateServer": {"address": "127.0.0.1", "port": ")" + std::to_string(updatePort) +
-           R"("}, "UpdateVer": "7", "PatchType": "linux", "GameInfo": {"sdkid": "3", "channelid": "1"}})";
 }
 
 // A screenshot read back: RGBA rows from the top.
@@ -75,50 +62,6 @@ struct Shot {
     }
 };
 
-// The demo server as a child process: its output in a file, its ports read from the file it writes.
-class DemoServerProcess {
-public:
-    explicit DemoServerProcess(const fs::path& dir) : log_(dir / "server.log") {
-        const std::string ports = (dir / "ports").string();
-        std::vector<std::string> args = {DEMO_SERVER, "--ports-file=" + ports};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 500 && pid_ > 0 && !fs::exists(ports); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::istringstream in(readText(ports));
-        std::string word;
-        while (in >> word) {
-            if (word == "game") in >> game_;
-            if (word == "http") in >> http_;
-        }
-    }
-    ~DemoServerProcess() { stop(); }
-    // Stops it and answers what it printed.
-    std::string stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-        return readText(log_);
-    }
-    bool running() const { return pid_ > 0 && game_ > 0 && http_ > 0; }
-    int gamePort() const { return game_; }
-    int httpPort() const { return http_; }
-
-private:
-    fs::path log_;
-    pid_t pid_ = -1;
-    int game_ = 0, http_ = 0;
-};
-
 class DemoRunTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(root()); }
@@ -145,9 +88,9 @@ protected:
     }
 
     void runTheDemo(const std::vector<std::string>& screen) {
-        DemoServerProcess server(dir.path());
+        testdemo::DemoServerProcess server(DEMO_SERVER, dir.path());
         ASSERT_TRUE(server.running()) << server.stop();
-        writeText(root() / "Documents/config.json", configJson(server.httpPort()));
+        writeText(root() / "Documents/config.json", testdemo::demoConfigJson(server.httpPort()));
         writeText(dir.path() / "events", events());
         std::vector<std::string> flags = screen;
         flags.insert(flags.end(), {"--frames=300", "--events=" + (dir.path() / "events").string(),
@@ -221,7 +164,7 @@ TEST_F(DemoRunTest, MissingAssetsAndServersEndWithAClearMessage) {
     EXPECT_NE(run.output.find("has no assets.zip"), std::string::npos) << run.output;
 
     // No update server: the update scene's alert ends the start-up.
-    writeText(root() / "Documents/config.json", configJson(support_net::refusedPort()));
+    writeText(root() / "Documents/config.json", testdemo::demoConfigJson(support_net::refusedPort()));
     run = client({"--headless", "--frames=50"});
     EXPECT_EQ(run.status, 3) << run.output;
     EXPECT_NE(run.output.find("the start-up stopped before the game: 温馨提示: 请求失败"), std::string::npos)
@@ -235,7 +178,7 @@ TEST_F(DemoRunTest, MissingAssetsAndServersEndWithAClearMessage) {
                   R"(<main name="t"><platform name="linux"><login><adress ip="127.0.0.1" port=")" +
                       std::to_string(nowhere) + R"("/></login></platform></main>)"});
     update.reply("/ravlin/linux/7/3/1.0.0/NewVersion.conf", {200, "", false, "v=1.0.0;c=1;"});
-    writeText(root() / "Documents/config.json", configJson(update.port()));
+    writeText(root() / "Documents/config.json", testdemo::demoConfigJson(update.port()));
     writeText(dir.path() / "events", "10 tap 284 241\n");
     run = client({"--headless", "--frames=80", "--events=" + (dir.path() / "events").string()});
     EXPECT_EQ(run.status, 0) << run.output;
