@@ -1,5 +1,6 @@
 // The application's start-up on the manual clock: the logo scene's pictures and timing, the switch to
-// the update scene and on to the game view with the real game (the start-up JSON before command 102),
+// the update scene (a loopback update server with nothing to update) and on to the game view with the
+// real game (the start-up JSON before command 102),
 // background and foreground reaching the game's frames, the switches that change nothing, the launch's
 // user defaults and notification URLs, and a crash in a child process whose report the next start
 // posts to a loopback server.
@@ -19,9 +20,12 @@
 #include "platform/Display.h"
 #include "platform/UserDefaults.h"
 #include "res/ResWriters.h"
+#include "shell/Config.h"
 #include "shell/CorvadLogoViewController.h"
 #include "shell/GameViewController.h"
 #include "shell/IGameAppDelegate.h"
+#include "shell/UpdaterViewController.h"
+#include "UpdateServers.h"
 
 namespace {
 
@@ -63,8 +67,22 @@ protected:
 TEST_F(StartupTest, TheLogoSceneLeadsThroughTheUpdateSceneIntoTheGameView) {
     installGame();
     openDisplay();
+    // A loopback update server with nothing to update, named by config.json, read by a Config of the
+    // test's own.
+    support_net::UpdateServers servers;
+    servers.serveAddressConfig();
+    servers.serveVersionFile(servers.update, "1.4.2", "version=1.4.2;code=1;");
+    bundleFile("config.json", R"({"UpdateServer": {"address": "127.0.0.1", "port": ")" +
+                                  std::to_string(servers.update.port()) + R"("}, "UpdateVer": "7", "PatchType": "ios"})");
+    Config config;
+    IGameAppDelegate::Setup s = setup();
+    s.makeUpdateScene = [&config](ZRSceneSwitingProtocal* switcher) {
+        UpdaterSetup u = UpdaterSetup::shipped();
+        u.config = &config;
+        return std::make_shared<UpdaterViewController>(switcher, u);
+    };
     UserDefaults::standard().setStringArray("LOGINED_TABLE", {"u1s2", "u3s4"});
-    delegate = std::make_unique<IGameAppDelegate>(display->window(), setup());
+    delegate = std::make_unique<IGameAppDelegate>(display->window(), s);
     delegate->applicationDidFinishLaunching({});
     EXPECT_EQ(UserDefaults::standard().stringArray("LOGINED_TABLE"), std::vector<std::string>{""});
 
@@ -80,8 +98,12 @@ TEST_F(StartupTest, TheLogoSceneLeadsThroughTheUpdateSceneIntoTheGameView) {
     runTo(6.45);
     ASSERT_EQ(root_(), logo);
     runTo(6.6);
-    auto* game = dynamic_cast<GameViewController*>(root_());
-    ASSERT_NE(game, nullptr);
+    ASSERT_NE(dynamic_cast<UpdaterViewController*>(root_()), nullptr);
+    // The check goes out after the scene's fade in; the scene ends a second after its answer.
+    ASSERT_TRUE(runLoopWhileWaiting(loop, [&] { return dynamic_cast<GameViewController*>(root_()) != nullptr; }));
+    EXPECT_EQ(support_net::UpdateServers::pathsAsked(servers.update),
+              (std::vector<std::string>{"/ravlin/ios/7/zrconf.xml", "/ravlin/ios/7/3/1.4.2/NewVersion.conf"}));
+    EXPECT_GT(nowSeconds(), 6.5 + 0.7 + 1.0 + 0.5);
 
     ASSERT_TRUE(display->refresh());  // lays the game view out, which starts the game
     ASSERT_TRUE(display->refresh());
