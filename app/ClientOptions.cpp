@@ -83,7 +83,8 @@ std::optional<ClientOptions> parseClientOptions(const std::vector<std::string>& 
             if (value.empty()) return fail("--events needs a file name");
             o.events = value;
         } else if (takeValue(arg, "--timeout", value)) {
-            if (!toNumber(value, number) || !(number > 0)) return fail("--timeout needs a positive number of seconds");
+            if (!toNumber(value, number) || !(number > 0))
+                return fail("--timeout needs a positive number of seconds");
             o.timeoutSeconds = number;
         } else {
             return fail("unknown option \"" + arg + "\" (see --help)");

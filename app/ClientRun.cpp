@@ -153,13 +153,26 @@ void sendInput(Window& window, const std::vector<ClientEvent>& events, size_t& n
         const ClientEvent& e = events[next];
         const Point at{e.x, e.y};
         switch (e.kind) {
-            case Kind::kPress: window.sendTouches(Phase::kBegan, {{0, at}}); break;
-            case Kind::kMove: window.sendTouches(Phase::kMoved, {{0, at}}); break;
-            case Kind::kRelease: window.sendTouches(Phase::kEnded, {{0, at}}); break;
-            case Kind::kText: window.sendText(e.text); break;
-            case Kind::kBackspace: window.sendBackspace(); break;
-            case Kind::kReturn: window.sendText("\n"); break;
-            case Kind::kShot: break;
+            case Kind::kPress:
+                window.sendTouches(Phase::kBegan, {{0, at}});
+                break;
+            case Kind::kMove:
+                window.sendTouches(Phase::kMoved, {{0, at}});
+                break;
+            case Kind::kRelease:
+                window.sendTouches(Phase::kEnded, {{0, at}});
+                break;
+            case Kind::kText:
+                window.sendText(e.text);
+                break;
+            case Kind::kBackspace:
+                window.sendBackspace();
+                break;
+            case Kind::kReturn:
+                window.sendText("\n");
+                break;
+            case Kind::kShot:
+                break;
         }
     }
 }
@@ -190,8 +203,10 @@ int frameLoop(Run& run) {
     size_t nextInput = 0, nextShot = 0;
     while (true) {
         nextFrame += frame;
-        if (loop.now() < nextFrame) loop.runFor(nextFrame - loop.now());
-        else loop.runPending();
+        if (loop.now() < nextFrame)
+            loop.runFor(nextFrame - loop.now());
+        else
+            loop.runPending();
         if (app.exitCode()) return *app.exitCode();
         if (!run.display.refresh()) return app.exitCode().value_or(kClientOk);  // the window was closed
 
@@ -199,7 +214,8 @@ int frameLoop(Run& run) {
             ++run.gameFrames;
             for (; nextShot < run.shots.size() && run.shots[nextShot].frame <= run.gameFrames; ++nextShot) {
                 const std::string& file = run.shots[nextShot].text;
-                if (savePicture(run.display, file)) std::printf("game-client: frame %d saved to %s\n", run.gameFrames, file.c_str());
+                if (savePicture(run.display, file))
+                    std::printf("game-client: frame %d saved to %s\n", run.gameFrames, file.c_str());
             }
             // What the next frame is to take.
             sendInput(run.display.window(), run.input, nextInput, run.gameFrames + 1);
@@ -208,7 +224,8 @@ int frameLoop(Run& run) {
             // Nobody can answer an alert of the start-up in a headless run.
             for (int i = 0; i < 30; ++i) run.display.refresh();
             if (!run.options.screenshot.empty()) savePicture(run.display, run.options.screenshot);
-            std::fprintf(stderr, "game-client: the start-up stopped before the game: %s\n", run.alerts->last().c_str());
+            std::fprintf(stderr, "game-client: the start-up stopped before the game: %s\n",
+                         run.alerts->last().c_str());
             return kClientStartStopped;
         }
         if (run.headless && std::chrono::steady_clock::now() - realStart >
@@ -240,9 +257,10 @@ int runClient(const ClientOptions& options) {
     if (platform.appRoot.empty()) return setupFailed("no application root: set HOME or pass --app-root=DIR");
     if (!startPlatform(platform, &error)) return setupFailed("cannot start: " + error);
     if (Bundle::main().pathForResource("assets", "zip").empty()) {
-        return setupFailed("the bundle " + Bundle::main().resourcePath() +
-                           " has no assets.zip: build the demo game (cmake --build --preset default) or name a "
-                           "bundle with --bundle=DIR");
+        return setupFailed(
+            "the bundle " + Bundle::main().resourcePath() +
+            " has no assets.zip: build the demo game (cmake --build --preset default) or name a "
+            "bundle with --bundle=DIR");
     }
     std::vector<ClientEvent> events;
     if (!options.events.empty()) {
@@ -265,8 +283,8 @@ int runClient(const ClientOptions& options) {
     std::unique_ptr<Display> display = Display::open({windowed, "game client"}, &error);
     if (!display) {
         closeLogs();
-        return setupFailed(std::string("cannot open ") + (windowed ? "a window" : "an offscreen display") + ": " +
-                           error);
+        return setupFailed(std::string("cannot open ") + (windowed ? "a window" : "an offscreen display") +
+                           ": " + error);
     }
     PrintingAlertPresenter* alerts = nullptr;
     if (!windowed) {
@@ -282,12 +300,14 @@ int runClient(const ClientOptions& options) {
         app.setDelegate(&delegate);
         app.launch();
         Run run{options, *display, alerts, {}, {}};
-        for (ClientEvent& e : events) (e.kind == ClientEvent::Kind::kShot ? run.shots : run.input).push_back(std::move(e));
+        for (ClientEvent& e : events)
+            (e.kind == ClientEvent::Kind::kShot ? run.shots : run.input).push_back(std::move(e));
         run.headless = !windowed;
         run.frameLimit = options.frames > 0 ? options.frames : (windowed ? 0 : 600);
         code = frameLoop(run);
         if (code == kClientOk && !options.screenshot.empty() && savePicture(*display, options.screenshot)) {
-            std::printf("game-client: screenshot of frame %d saved to %s\n", run.gameFrames, options.screenshot.c_str());
+            std::printf("game-client: screenshot of frame %d saved to %s\n", run.gameFrames,
+                        options.screenshot.c_str());
         }
         if (code == kClientOk) std::printf("game-client: ran %d frames of the game\n", run.gameFrames);
         app.terminate(code);

@@ -10,8 +10,9 @@
 
 // Exit codes of a run.
 inline constexpr int kClientOk = 0;
-inline constexpr int kClientSetupFailed = 2;    // options, the bundle, the display, the events file
-inline constexpr int kClientStartStopped = 3;   // the start-up stopped before the game (an alert, the time-out)
+inline constexpr int kClientSetupFailed = 2;  // options, the bundle, the display, the events file
+inline constexpr int kClientStartStopped =
+    3;  // the start-up stopped before the game (an alert, the time-out)
 
 // Messages for the user go to standard output (results) and standard error (failures).
 int runClient(const ClientOptions& options);

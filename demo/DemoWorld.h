@@ -16,6 +16,7 @@ inline constexpr int kTileSize = 32;
 inline constexpr int kFieldColumns = 40;
 inline constexpr int kFieldRows = 20;
 
+// clang-format off
 inline constexpr std::array<std::string_view, kFieldRows> kField = {
     "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
     "~~~TT....,,......~~~~~.....TTT.....,..~~",
@@ -38,6 +39,7 @@ inline constexpr std::array<std::string_view, kFieldRows> kField = {
     "~~~~....~~~~~~~~~~~~~~~.....TTTT..~~~~~~",
     "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~",
 };
+// clang-format on
 
 inline bool blocksTheWay(char tile) {
     return tile == '~' || tile == '#' || tile == 'T';
@@ -48,7 +50,8 @@ inline std::vector<std::pair<int, int>> fieldCentres(char mark) {
     std::vector<std::pair<int, int>> out;
     for (int row = 0; row < kFieldRows; ++row) {
         for (int col = 0; col < kFieldColumns; ++col) {
-            if (kField[row][col] == mark) out.emplace_back(col * kTileSize + kTileSize / 2, row * kTileSize + kTileSize / 2);
+            if (kField[row][col] == mark)
+                out.emplace_back(col * kTileSize + kTileSize / 2, row * kTileSize + kTileSize / 2);
         }
     }
     return out;

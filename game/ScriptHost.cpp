@@ -170,7 +170,12 @@ void ScriptHost::openLibraries() {
 }
 
 bool ScriptHost::runStartScript(const char* module, const char* loadContext) {
+    const int top = lua_gettop(L_);
     if (LoadScriptFromZip(module) != 0) {
+        // Without a message there is nothing to report; the log still says why the start stopped.
+        if (lua_gettop(L_) == top) {
+            platformLog("loadScript: the start script \"%s\" is missing, empty or cannot be unpacked", module);
+        }
         showError(loadContext);
         lua_settop(L_, 0);
         return false;

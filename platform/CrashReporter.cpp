@@ -165,7 +165,8 @@ std::vector<std::string> CrashReporter::storedReports() const {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(directory_, ec)) {
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".crash") out.push_back(entry.path().string());
+        if (entry.is_regular_file(ec) && entry.path().extension() == ".crash")
+            out.push_back(entry.path().string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -191,8 +192,9 @@ void CrashReporter::sendAllReports(RunLoop& loop, Completion done) {
                 std::filesystem::remove(path, ec);
                 sent.push_back(path);
             } else if (error.empty()) {
-                error = reply.end == HttpEnd::Completed ? "status " + std::to_string(reply.status)
-                                                        : std::string(httpEndText(reply.end)) + ": " + reply.error;
+                error = reply.end == HttpEnd::Completed
+                            ? "status " + std::to_string(reply.status)
+                            : std::string(httpEndText(reply.end)) + ": " + reply.error;
             }
         }
         if (done) loop.post([done, sent = std::move(sent), error = std::move(error)] { done(sent, error); });

@@ -12,7 +12,8 @@ namespace {
 // The picture at the screen's variant of name; an empty view when there is none.
 std::shared_ptr<ImageView> pictureOf(const std::string& name) {
     auto view = std::make_shared<ImageView>();
-    if (std::optional<std::string> path = Phone5ImageView::adaptivePath(name)) view->setImage(Image::fromFile(*path));
+    if (std::optional<std::string> path = Phone5ImageView::adaptivePath(name))
+        view->setImage(Image::fromFile(*path));
     return view;
 }
 
@@ -35,20 +36,23 @@ std::shared_ptr<ImageView> CorvadLogoViewController::addPicture(std::shared_ptr<
 }
 
 void CorvadLogoViewController::fadeInAndOut(std::shared_ptr<ImageView> picture, double holdSeconds,
-                                            AnimationCurve outCurve, void (CorvadLogoViewController::*next)()) {
+                                            AnimationCurve outCurve,
+                                            void (CorvadLogoViewController::*next)()) {
     // The completions keep the scene alive: the last one may hand the window to the next scene.
     auto self = std::static_pointer_cast<CorvadLogoViewController>(shared_from_this());
     ImageView* shown = picture.get();
-    animateViews({kFadeSeconds, kFadeInDelay, AnimationCurve::kEaseOut}, [shown] { shown->setAlpha(1); },
-                 [self, picture, holdSeconds, outCurve, next](bool) {
-                     ImageView* p = picture.get();
-                     animateViews({kFadeSeconds, holdSeconds, outCurve}, [p] { p->setAlpha(0); },
-                                  [self, picture, next](bool) {
-                                      picture->removeFromSuperview();
-                                      if (self->imageView_ == picture) self->imageView_.reset();
-                                      ((*self).*next)();
-                                  });
-                 });
+    animateViews(
+        {kFadeSeconds, kFadeInDelay, AnimationCurve::kEaseOut}, [shown] { shown->setAlpha(1); },
+        [self, picture, holdSeconds, outCurve, next](bool) {
+            ImageView* p = picture.get();
+            animateViews(
+                {kFadeSeconds, holdSeconds, outCurve}, [p] { p->setAlpha(0); },
+                [self, picture, next](bool) {
+                    picture->removeFromSuperview();
+                    if (self->imageView_ == picture) self->imageView_.reset();
+                    ((*self).*next)();
+                });
+        });
 }
 
 void CorvadLogoViewController::startParnerLogoAnimation() {

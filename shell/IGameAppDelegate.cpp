@@ -79,12 +79,14 @@ void IGameAppDelegate::installCrashReporter() {
         systemLog("crash reporter: no report URL is set; reports stay in %s", directory.c_str());
         return;
     }
-    crashReporter_->sendAllReports(RunLoop::main(), [](const std::vector<std::string>& sent, const std::string& error) {
-        std::string names;
-        for (const std::string& s : sent) names += (names.empty() ? "" : ", ") + s;
-        systemLog("filteredReports: (%s)", names.c_str());
-        systemLog("error: %s", error.empty() ? "(null)" : error.c_str());
-    });
+    crashReporter_->sendAllReports(RunLoop::main(),
+                                   [](const std::vector<std::string>& sent, const std::string& error) {
+                                       std::string names;
+                                       for (const std::string& s : sent)
+                                           names += (names.empty() ? "" : ", ") + s;
+                                       systemLog("filteredReports: (%s)", names.c_str());
+                                       systemLog("error: %s", error.empty() ? "(null)" : error.c_str());
+                                   });
 }
 
 // ---- scene switching
@@ -97,7 +99,8 @@ void IGameAppDelegate::wantToSwitch(ViewController& sender, int type) {
         window_.setRootViewController(std::move(scene));
         return;
     }
-    if (std::shared_ptr<ViewController> update = updateScene_.lock(); update && update.get() == &sender) gotoGLView();
+    if (std::shared_ptr<ViewController> update = updateScene_.lock(); update && update.get() == &sender)
+        gotoGLView();
 }
 
 void IGameAppDelegate::gotoGLView() {

@@ -22,7 +22,8 @@ void LUAInterface::callCommand(int command, const Params& params) {
     postSDKInfoToScript(text.c_str());
 }
 
-void LUAInterface::callCommandWithTexts(int command, const std::vector<std::pair<std::string, std::string>>& params) {
+void LUAInterface::callCommandWithTexts(int command,
+                                        const std::vector<std::pair<std::string, std::string>>& params) {
     Params given;
     given.reserve(params.size());
     for (const auto& [key, value] : params) given.emplace_back(key, value);

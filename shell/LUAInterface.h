@@ -24,5 +24,6 @@ public:
     // Queues commandJson for C_UpdateSDKInfo.
     static void callCommand(int command, const Params& params);
     // The same for parameters that are all given (the game view's controller sends these).
-    static void callCommandWithTexts(int command, const std::vector<std::pair<std::string, std::string>>& params);
+    static void callCommandWithTexts(int command,
+                                     const std::vector<std::pair<std::string, std::string>>& params);
 };

@@ -76,14 +76,16 @@ void storeMemoryFigures(const std::string& text) {
 
 // ---- the view table
 
-void dispatchAsyncView(int viewId, const std::optional<std::string>& text, const std::optional<std::string>& second) {
+void dispatchAsyncView(int viewId, const std::optional<std::string>& text,
+                       const std::optional<std::string>& second) {
     systemLog("ShowAsyncView(): viewid(%d)", viewId);
     switch (viewId) {
         case 1:
             AsyncIndicator::showLoadingBackgroundViewAbove(GameGLView::shared());
             break;
         case 2:
-            AsyncIndicator::showMsg(text.value_or(Bundle::main().localizedString("正在载入...")), GameGLView::shared());
+            AsyncIndicator::showMsg(text.value_or(Bundle::main().localizedString("正在载入...")),
+                                    GameGLView::shared());
             break;
         case 3:
         case 7:
@@ -94,13 +96,15 @@ void dispatchAsyncView(int viewId, const std::optional<std::string>& text, const
             break;
         case 6:
             // The stand-in has no web view of its own: the page opens in the desktop's browser.
-            if (text && !Application::shared().openExternalURL(*text)) systemLog("web view: not a web address");
+            if (text && !Application::shared().openExternalURL(*text))
+                systemLog("web view: not a web address");
             break;
         case 33:
             if (text) PelmoraPlatform::sharePlatform().setUserId(*text);
             break;
         case 34:
-            if (std::optional<std::string> version = Constants::getAppCFVersion()) Constants::setAppVersion(*version);
+            if (std::optional<std::string> version = Constants::getAppCFVersion())
+                Constants::setAppVersion(*version);
             UserDefaults::standard().synchronize();
             break;
         case 35:
@@ -158,8 +162,8 @@ std::string percentEncoded(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out += {'%', kHex[c >> 4], kHex[c & 15]};
@@ -180,7 +184,8 @@ void sendRoleReport(const std::string& text) {
         // An update goes out once per user and server in each run.
         const std::string key = report->userId + report->serverId;
         UserDefaults& defaults = UserDefaults::standard();
-        std::vector<std::string> table = defaults.stringArray("LOGINED_TABLE").value_or(std::vector<std::string>{});
+        std::vector<std::string> table =
+            defaults.stringArray("LOGINED_TABLE").value_or(std::vector<std::string>{});
         for (const std::string& entry : table)
             if (entry == key) return;
         table.push_back(key);
@@ -199,7 +204,9 @@ void sendRoleReport(const std::string& text) {
         std::string content = reply.body;
         for (char& c : content)
             if (c == '"') c = '\'';
-        postToGameThread([content] { LUAInterface::callCommand(104, {{"content", content}, {"srcType", "5"}}); });
+        postToGameThread([content] {
+            LUAInterface::callCommand(104, {{"content", content}, {"srcType", "5"}});
+        });
     });
 }
 
@@ -223,7 +230,8 @@ void pasteboardView(const std::optional<std::string>& text, const std::optional<
 void removeImageVariants(const std::string& fileName) {
     for (const std::string& path : imageVariantPaths(fileName)) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) std::filesystem::remove(path, ec);
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+            std::filesystem::remove(path, ec);
     }
 }
 
@@ -265,7 +273,8 @@ std::vector<std::string> imageVariantPaths(const std::string& fileName) {
 
 // ---- closing and quitting
 
-void ShowAsyncView(int viewId, const std::optional<std::string>& text, const std::optional<std::string>& secondText) {
+void ShowAsyncView(int viewId, const std::optional<std::string>& text,
+                   const std::optional<std::string>& secondText) {
     systemLog("ShowAsyncView(): begin(%d)", viewId);
     dispatchAsyncView(viewId, text, secondText);
     systemLog("ShowAsyncView(): end(%d)", viewId);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-void ShowAsyncView(int viewId, const std::optional<std::string>& text, const std::optional<std::string>& secondText);
+void ShowAsyncView(int viewId, const std::optional<std::string>& text,
+                   const std::optional<std::string>& secondText);
 // Any id hides the overlay of views 1 and 2.
 void CloseAsyncView(int viewId);
 // Ends the application with success once the current turn of the main run loop is over.

@@ -52,8 +52,10 @@ struct Demo {
         const fs::path root = dir.path() / "root";
         fs::create_directories(root / "Documents");
         std::ofstream(root / "Documents/config.json") << testdemo::demoConfigJson(server.httpPort());
-        if (!server.running()) error = "the demo server did not start";
-        else if (!startPlatform({root.string(), DEMO_BUNDLE}, &error)) return;
+        if (!server.running())
+            error = "the demo server did not start";
+        else if (!startPlatform({root.string(), DEMO_BUNDLE}, &error))
+            return;
         installSystemText();
         installShellGameHostServices();
         setDeviceProfile(DeviceProfile{});
@@ -112,7 +114,8 @@ void BM_LaunchToFirstGameFrame(benchmark::State& state) {
         delegate.reset();
         state.ResumeTiming();
     }
-    state.counters["refreshes_before_game"] = benchmark::Counter(refreshes, benchmark::Counter::kAvgIterations);
+    state.counters["refreshes_before_game"] =
+        benchmark::Counter(refreshes, benchmark::Counter::kAvgIterations);
 }
 
 void BM_GameViewAloneToFirstGameFrame(benchmark::State& state) {
@@ -134,7 +137,9 @@ void report(benchmark::State& state, std::vector<double> us) {
     std::sort(us.begin(), us.end());
     double sum = 0;
     for (double v : us) sum += v;
-    const auto at = [&us](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(us.size() * q))]; };
+    const auto at = [&us](double q) {
+        return us[std::min(us.size() - 1, static_cast<size_t>(us.size() * q))];
+    };
     state.counters["mean_us"] = sum / static_cast<double>(us.size());
     state.counters["p50_us"] = at(0.50);
     state.counters["p90_us"] = at(0.90);
@@ -160,7 +165,7 @@ void BM_DemoFieldFrame(benchmark::State& state) {
     auto delegate = std::make_unique<IGameAppDelegate>(d.display->window());
     delegate->applicationDidFinishLaunching({});
     while (!d.game()) d.frame();
-    for (int i = 0; i < 40; ++i) d.frame();  // the view's fade in
+    for (int i = 0; i < 40; ++i) d.frame();   // the view's fade in
     d.tap(284, 241);                          // the login window's button
     for (int i = 0; i < 120; ++i) d.frame();  // logged in, on the field
     std::vector<double> all;
@@ -203,7 +208,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_LaunchToFirstGameFrame/iterations:3", "BM_GameViewAloneToFirstGameFrame/iterations:3",
+    reporter.printRatio("BM_LaunchToFirstGameFrame/iterations:3",
+                        "BM_GameViewAloneToFirstGameFrame/iterations:3",
                         "launch through the start-up scenes / game view alone");
     reporter.printRatio("BM_DemoFieldFrame/iterations:2", "BM_EmptyViewFrame/iterations:2",
                         "demo field frame / empty view frame");

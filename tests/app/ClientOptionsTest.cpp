@@ -9,9 +9,10 @@ namespace {
 
 TEST(ClientOptions, FlagsSetTheirFieldsAndBadOnesSayWhy) {
     std::string error;
-    const auto o = parseClientOptions({"--headless", "--frames=300", "--screenshot=a.png", "--events=e.txt",
-                                       "--fast-clock", "--app-root=/r", "--bundle=/b", "--timeout=2.5", "--verbose"},
-                                      &error);
+    const auto o =
+        parseClientOptions({"--headless", "--frames=300", "--screenshot=a.png", "--events=e.txt",
+                            "--fast-clock", "--app-root=/r", "--bundle=/b", "--timeout=2.5", "--verbose"},
+                           &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->screen, ClientOptions::Screen::kHeadless);
     EXPECT_EQ(o->frames, 300);
@@ -68,8 +69,8 @@ TEST(ClientEvents, LinesBecomeEventsInFrameOrder) {
     }
     using K = ClientEvent::Kind;
     const auto line = [](int frame, K kind, float x, float y, const std::string& text) {
-        return std::to_string(frame) + " " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(x) + "," +
-               std::to_string(y) + " " + text;
+        return std::to_string(frame) + " " + std::to_string(static_cast<int>(kind)) + " " +
+               std::to_string(x) + "," + std::to_string(y) + " " + text;
     };
     EXPECT_EQ(got, (std::vector<std::string>{
                        line(12, K::kShot, 0, 0, "out/title.png"),

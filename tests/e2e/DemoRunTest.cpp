@@ -54,7 +54,8 @@ struct Shot {
             for (int px = x; px < x + w && px < width; ++px) {
                 const uint8_t* p = &rgba[(static_cast<size_t>(py) * width + px) * 4];
                 const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
-                if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance)
+                if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                    std::abs(p[2] - b) <= tolerance)
                     ++n;
             }
         }
@@ -79,10 +80,10 @@ protected:
     std::string events() const {
         std::ostringstream e;
         e << "40 shot " << shot("title.png").string() << "\n"
-          << "50 tap 284 241\n"                      // the login window's button
+          << "50 tap 284 241\n"  // the login window's button
           << "120 shot " << shot("field.png").string() << "\n"
-          << "130 tap 56 216\n"                      // a coin down the path
-          << "220 tap 542 288\n"                     // the chat button
+          << "130 tap 56 216\n"   // a coin down the path
+          << "220 tap 542 288\n"  // the chat button
           << "280 shot " << shot("chat.png").string() << "\n";
         return e.str();
     }
@@ -101,15 +102,17 @@ protected:
         ASSERT_EQ(run.status, 0) << run.output << "\n--- server:\n" << served;
 
         // The client logged in, picked the coin, chatted and stopped after 300 frames.
-        for (const char* said : {"demo: logged in as 阿岚 (player 1)", "demo: coin 5 picked, 1 in all",
-                                 "demo: chat 阿岚: 你好，向导！", "demo: chat 向导: 你好！点地图上的空地就能走过去。",
-                                 "game-client: ran 300 frames of the game"}) {
+        for (const char* said :
+             {"demo: logged in as 阿岚 (player 1)", "demo: coin 5 picked, 1 in all",
+              "demo: chat 阿岚: 你好，向导！", "demo: chat 向导: 你好！点地图上的空地就能走过去。",
+              "game-client: ran 300 frames of the game"}) {
             EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
         }
         // The server saw the update check, the login, the walk, the coin and the chat.
-        for (const char* saw : {"/ravlin/linux/7/zrconf.xml (200)", "/ravlin/linux/7/3/1.0.0/NewVersion.conf (200)",
-                                "login \"阿岚\" (player 1)", "阿岚 picks coin 5 (score 1)", "阿岚 moves to (112, 432)",
-                                "chat from 阿岚: 你好，向导！", "阿岚 leaves"}) {
+        for (const char* saw :
+             {"/ravlin/linux/7/zrconf.xml (200)", "/ravlin/linux/7/3/1.0.0/NewVersion.conf (200)",
+              "login \"阿岚\" (player 1)", "阿岚 picks coin 5 (score 1)", "阿岚 moves to (112, 432)",
+              "chat from 阿岚: 你好，向导！", "阿岚 leaves"}) {
             EXPECT_NE(served.find(saw), std::string::npos) << saw << "\n" << served;
         }
         // The store keeps the name, the logins and the coins.
@@ -124,7 +127,8 @@ protected:
         EXPECT_GT(title.count(380, 80, 380, 100, 0xFFFAEB, 40), 500) << "the title over the harbour";
         const Shot field(shot("field.png"));
         EXPECT_GT(field.count(600, 100, 300, 200, 0x549344, 30), 10000) << "grass of the field";
-        EXPECT_GT(field.count(128, 140, 32, 40, 0x286EC8, 30), 30) << "the hero at the start, in his blue tunic";
+        EXPECT_GT(field.count(128, 140, 32, 40, 0x286EC8, 30), 30)
+            << "the hero at the start, in his blue tunic";
         EXPECT_EQ(field.count(470, 455, 200, 55, 0xE08A30), 0) << "no login window any more";
         const Shot chat(shot("chat.png"));
         EXPECT_GT(chat.count(96, 400, 32, 40, 0x286EC8, 30), 30) << "the hero by the coin he picked";

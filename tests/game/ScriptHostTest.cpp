@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HostFixture.h"
+#include "log/LogCapture.h"
 #include "engine_net/GameFrame.h"
 #include "engine_res/GameLoader.h"
 #include "engine_video/opengl/gles_graphics.h"
@@ -308,8 +309,10 @@ TEST_F(HostTest, FailedStartScriptsAreReportedWithTheirContexts) {
 TEST_F(HostTest, AMissingStartScriptLeavesTheCallbacksUnboundAndIsNotReported) {
     env.install(archive);
     host = std::make_unique<ScriptHost>();
+    LogCapture log;
     EXPECT_EQ(host->loadScript(&api), 0);
     EXPECT_TRUE(host->reporter().reportedTexts().empty());
+    EXPECT_TRUE(log.contains("loadScript: the start script \"config\" is missing, empty or cannot be unpacked"));
     host->call(ScriptCallback::MainLoop, 0, 0);
     ASSERT_EQ(host->reporter().reportedTexts().size(), 1u) << "each unbound callback is reported when called";
 }

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
+#include "FramedPeer.h"
 #include "ShellGameRig.h"
 #include "ShellTestFiles.h"
 #include "TestHttpServer.h"
-#include "FramedPeer.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 #include "shell/AsyncIndicator.h"
@@ -40,7 +40,8 @@ public:
     void login() override { calls_.push_back("login panel"); }
     void logout() override { calls_.push_back("logout"); }
     void payWithCpOrderId(const std::string& id, const std::string& uid, const std::string& goods,
-                          const std::string& price, const std::string& game, const std::string& scheme) override {
+                          const std::string& price, const std::string& game,
+                          const std::string& scheme) override {
         calls_.push_back("pay " + id + " " + uid + " " + goods + " " + price + " " + game + " " + scheme);
     }
 
@@ -74,12 +75,14 @@ protected:
         PelmoraPlatform::sharePlatform().setFacade(std::make_unique<RecordingSdk>(sdkCalls, initialised));
     }
     // C_ShowAsyncView from the scripts, with nil for an absent text.
-    void show(int id, std::optional<std::string> text = std::nullopt, std::optional<std::string> second = std::nullopt) {
+    void show(int id, std::optional<std::string> text = std::nullopt,
+              std::optional<std::string> second = std::nullopt) {
         const auto quoted = [](const std::optional<std::string>& t) {
             return t ? "[==[" + *t + "]==]" : std::string("nil");
         };
-        ASSERT_EQ(run("C_ShowAsyncView(" + std::to_string(id) + ", " + quoted(text) + ", " + quoted(second) + ")"),
-                  "nil");
+        ASSERT_EQ(
+            run("C_ShowAsyncView(" + std::to_string(id) + ", " + quoted(text) + ", " + quoted(second) + ")"),
+            "nil");
     }
     void frame() { view->gameLoop(); }
 
@@ -103,10 +106,12 @@ TEST_F(NativeViewsTest, ViewIdsReachTheBridgeAndTheSdk) {
         {"3 pays the order in fen with the user id of 33",
          {{33, {"u-9", {}}}, {3, {" o-17 ,x,y,z,6", {}}}},
          {"pay o-17 u-9 行者金币 600 雾港行者 demo-pay"}},
-        {"7 pays too; a malformed order pays nothing", {{7, {"o-1,x,y,z,12.5", {}}}, {7, {"o-2,x", {}}}},
+        {"7 pays too; a malformed order pays nothing",
+         {{7, {"o-1,x,y,z,12.5", {}}}, {7, {"o-2,x", {}}}},
          {"pay o-1  行者金币 1250 雾港行者 demo-pay"}},
         {"4 logs out", {{4, {{}, {}}}}, {"logout"}},
-        {"513 with 1 starts the SDK with the old account", {{513, {"1", R"({"LASTUSER":"ann","LASTPASSWORD":"pw"})"}}},
+        {"513 with 1 starts the SDK with the old account",
+         {{513, {"1", R"({"LASTUSER":"ann","LASTPASSWORD":"pw"})"}}},
          with({"init"})},
         {"513 with any other text logs out", {{513, {"0", {}}}}, {"logout"}},
     };
@@ -150,11 +155,12 @@ TEST_F(NativeViewsTest, CommandsReachTheScriptsAsJsonWithCmdAndSdkid) {
     show(37, "", "2");
     setGeneralPasteboard(nullptr);  // an empty pasteboard
     show(37, "ignored", "2");
-    show(37, "x", "3");             // neither: only a log line
+    show(37, "x", "3");  // neither: only a log line
     frame();
     const std::vector<nlohmann::json> got = commands();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], (nlohmann::json{{"cmd", 105}, {"sdkid", "3"}, {"COPYSTR", "copied text"}, {"srcType", "5"}}));
+    EXPECT_EQ(got[0],
+              (nlohmann::json{{"cmd", 105}, {"sdkid", "3"}, {"COPYSTR", "copied text"}, {"srcType", "5"}}));
     EXPECT_EQ(got[1], (nlohmann::json{{"cmd", 105}, {"sdkid", "3"}}));  // the missing text ends the keys
 
     // What the game view's controller and the SDK bridge send takes the same road.
@@ -169,8 +175,8 @@ TEST_F(NativeViewsTest, RoleReportsGoOutOffTheGameThreadAndUpdatesOnlyOncePerUse
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/role";
     UserDefaults::standard().setStringArray("LOGINED_TABLE", {""});
     show(35, "u1;ch 2;s9;3;create_update;" + base);
-    show(35, "u1;ch 2;s9;4;update;" + base);   // the same user and server: nothing
-    show(35, "u1;ch 2;s8;1;update;" + base);   // another server
+    show(35, "u1;ch 2;s9;4;update;" + base);  // the same user and server: nothing
+    show(35, "u1;ch 2;s8;1;update;" + base);  // another server
     show(35, "u1;ch 2;s9;3;login;" + base);
     show(35, "u1;ch 2;s9;3;login;" + base);
     show(35, "too;few;fields");
@@ -196,7 +202,9 @@ TEST_F(NativeViewsTest, RoleReportsGoOutOffTheGameThreadAndUpdatesOnlyOncePerUse
     frame();
     const std::vector<nlohmann::json> got = commands();
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[0], (nlohmann::json{{"cmd", 104}, {"sdkid", "3"}, {"content", "{'msg':'ok','n':1}"}, {"srcType", "5"}}));
+    EXPECT_EQ(
+        got[0],
+        (nlohmann::json{{"cmd", 104}, {"sdkid", "3"}, {"content", "{'msg':'ok','n':1}"}, {"srcType", "5"}}));
 
     // A server that is not there sends nothing back.
     show(35, "u2;c;s1;1;login;http://127.0.0.1:" + std::to_string(support_net::refusedPort()) + "/role");
@@ -208,21 +216,23 @@ TEST_F(NativeViewsTest, RoleReportsGoOutOffTheGameThreadAndUpdatesOnlyOncePerUse
 
 TEST_F(NativeViewsTest, ImageVariantsAreRemovedFromDocumentsOnlyAndNamesCannotLeaveIt) {
     const std::string assets = documents() + "/assets/";
-    for (const char* name : {"bg-568h.jpg", "bg@2x.jpg", "bg.jpg", "bg.png", "bgx.jpg"}) writeText(assets + name, "x");
+    for (const char* name : {"bg-568h.jpg", "bg@2x.jpg", "bg.jpg", "bg.png", "bgx.jpg"})
+        writeText(assets + name, "x");
     writeText(documents() + "/keep.jpg", "x");
     bundleFile("bg.jpg", "x");
     show(305, "bg.jpg");
     show(305, "../keep.jpg");
     show(305, "sub/../../keep.jpg");
     std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(assets)) left.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(assets))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"bg.png", "bgx.jpg"}));
     EXPECT_TRUE(std::filesystem::exists(documents() + "/keep.jpg"));
     EXPECT_TRUE(std::filesystem::exists(bundle() + "/bg.jpg"));
     EXPECT_TRUE(imageVariantPaths("a\\b.jpg").empty());
-    EXPECT_EQ(imageVariantPaths("icon"), (std::vector<std::string>{assets + "icon-568h.", assets + "icon@2x.",
-                                                                   assets + "icon."}));
+    EXPECT_EQ(imageVariantPaths("icon"),
+              (std::vector<std::string>{assets + "icon-568h.", assets + "icon@2x.", assets + "icon."}));
 }
 
 TEST_F(NativeViewsTest, TheKeyboardClosesMemoryFiguresAreKeptAndTheAppVersionStored) {

@@ -28,8 +28,8 @@ public:
     }
     void login() override { calls_.push_back("login panel"); }
     void logout() override { calls_.push_back("logout"); }
-    void payWithCpOrderId(const std::string& id, const std::string& uid, const std::string&, const std::string& price,
-                          const std::string&, const std::string&) override {
+    void payWithCpOrderId(const std::string& id, const std::string& uid, const std::string&,
+                          const std::string& price, const std::string&, const std::string&) override {
         calls_.push_back("pay " + id + " " + uid + " " + price);
     }
     bool initialised = false;
@@ -113,8 +113,9 @@ TEST_F(SdkBridgeTest, AStartLogsInWithTheOldAccountAndTheSessionReachesTheScript
     post(sdk::kLoginResultNotification, true, loginResult({{"sid", "S-42"}}));
     post(sdk::kLoginResultNotification, true, loginResult({{"sid", "S-43"}}));  // a second: not forwarded
     EXPECT_EQ(bridge.waiting(), Waiting::kLogoutResults);
-    EXPECT_EQ(logins(), (std::vector<nlohmann::json>{
-                            {{"cmd", 103}, {"sdkid", "3"}, {"srcType", "5"}, {"uid", ""}, {"sid", "S-42,,,2"}}}));
+    EXPECT_EQ(logins(),
+              (std::vector<nlohmann::json>{
+                  {{"cmd", 103}, {"sdkid", "3"}, {"srcType", "5"}, {"uid", ""}, {"sid", "S-42,,,2"}}}));
 
     // A logout starts a new login with nothing filled in; its session is forwarded again.
     post(sdk::kLogoutResultNotification, false);
@@ -123,7 +124,8 @@ TEST_F(SdkBridgeTest, AStartLogsInWithTheOldAccountAndTheSessionReachesTheScript
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"login [] []"});
     EXPECT_EQ(bridge.waiting(), Waiting::kLoginResults);
     post(sdk::kLoginResultNotification, true, loginResult({}));
-    EXPECT_EQ(logins(), (std::vector<nlohmann::json>{{{"cmd", 103}, {"sdkid", "3"}, {"srcType", "5"}, {"uid", ""}}}));
+    EXPECT_EQ(logins(),
+              (std::vector<nlohmann::json>{{{"cmd", 103}, {"sdkid", "3"}, {"srcType", "5"}, {"uid", ""}}}));
     EXPECT_EQ(alerts->count(), 0u);
 }
 
@@ -147,8 +149,8 @@ TEST_F(SdkBridgeTest, AStartOfAnSdkAlreadyStartedConfiguresItAndLogsInAtOnce) {
     sdk->initialised = true;
     bridge.initSDK();
     const std::vector<std::string> got = takeCalls();
-    EXPECT_EQ(got, (std::vector<std::string>{"appId app-1", "appKey key-1", "package org.test.client", "ext ext-1",
-                                             "release", "login [ann] [pw]"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"appId app-1", "appKey key-1", "package org.test.client",
+                                             "ext ext-1", "release", "login [ann] [pw]"}));
     EXPECT_EQ(bridge.waiting(), Waiting::kLoginResults);
     post(sdk::kLoginResultNotification, true, loginResult({{"sid", "again"}}));
     EXPECT_EQ(logins().size(), 1u);
@@ -174,7 +176,8 @@ TEST_F(SdkBridgeTest, OrdersBecomePaymentsInFen) {
     for (const auto& c : cases) {
         bridge.pay(c.order);
         const std::vector<std::string> got = takeCalls();
-        EXPECT_EQ(got, *c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{}) << c.order;
+        EXPECT_EQ(got, *c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
+            << c.order;
     }
 }
 

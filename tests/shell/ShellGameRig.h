@@ -73,7 +73,9 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    void bundleFile(const std::string& name, const std::string& bytes) { writeText(bundle() + "/" + name, bytes); }
+    void bundleFile(const std::string& name, const std::string& bytes) {
+        writeText(bundle() + "/" + name, bytes);
+    }
 
     static std::string plist(const std::vector<std::pair<std::string, std::string>>& strings) {
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
@@ -84,7 +86,8 @@ protected:
     // Writes the game's archive into the bundle, with the recording "game" script and its own code.
     void installGame(const std::string& extraGameCode = "") {
         testgame::ScriptArchive archive;
-        archive.module("config", "IS_CONFIGURED = true").module("game", std::string(kRecordingGame) + extraGameCode);
+        archive.module("config", "IS_CONFIGURED = true")
+            .module("game", std::string(kRecordingGame) + extraGameCode);
         ASSERT_TRUE(archive.write(bundle()));
         ResourceManager::destroyInstance();
     }
@@ -99,7 +102,8 @@ protected:
         std::vector<nlohmann::json> out;
         const int count = std::stoi(run("return tostring(#infos)"));
         for (int i = 1; i <= count; ++i) {
-            out.push_back(nlohmann::json::parse(run("return infos[" + std::to_string(i) + "]"), nullptr, false));
+            out.push_back(
+                nlohmann::json::parse(run("return infos[" + std::to_string(i) + "]"), nullptr, false));
         }
         return out;
     }

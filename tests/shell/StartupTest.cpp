@@ -15,6 +15,7 @@
 #include "ShellGameRig.h"
 #include "ShellTestFiles.h"
 #include "TestHttpServer.h"
+#include "UpdateServers.h"
 #include "platform/Application.h"
 #include "platform/CrashReporter.h"
 #include "platform/Display.h"
@@ -25,7 +26,6 @@
 #include "shell/GameViewController.h"
 #include "shell/IGameAppDelegate.h"
 #include "shell/UpdaterViewController.h"
-#include "UpdateServers.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ TEST_F(StartupTest, TheLogoSceneLeadsThroughTheUpdateSceneIntoTheGameView) {
     servers.serveAddressConfig();
     servers.serveVersionFile(servers.update, "1.4.2", "version=1.4.2;code=1;");
     bundleFile("config.json", R"({"UpdateServer": {"address": "127.0.0.1", "port": ")" +
-                                  std::to_string(servers.update.port()) + R"("}, "UpdateVer": "7", "PatchType": "ios"})");
+                                  std::to_string(servers.update.port()) +
+                                  R"("}, "UpdateVer": "7", "PatchType": "ios"})");
     Config config;
     IGameAppDelegate::Setup s = setup();
     s.makeUpdateScene = [&config](ZRSceneSwitingProtocal* switcher) {
@@ -100,9 +101,11 @@ TEST_F(StartupTest, TheLogoSceneLeadsThroughTheUpdateSceneIntoTheGameView) {
     runTo(6.6);
     ASSERT_NE(dynamic_cast<UpdaterViewController*>(root_()), nullptr);
     // The check goes out after the scene's fade in; the scene ends a second after its answer.
-    ASSERT_TRUE(runLoopWhileWaiting(loop, [&] { return dynamic_cast<GameViewController*>(root_()) != nullptr; }));
-    EXPECT_EQ(support_net::UpdateServers::pathsAsked(servers.update),
-              (std::vector<std::string>{"/ravlin/ios/7/zrconf.xml", "/ravlin/ios/7/3/1.4.2/NewVersion.conf"}));
+    ASSERT_TRUE(
+        runLoopWhileWaiting(loop, [&] { return dynamic_cast<GameViewController*>(root_()) != nullptr; }));
+    EXPECT_EQ(
+        support_net::UpdateServers::pathsAsked(servers.update),
+        (std::vector<std::string>{"/ravlin/ios/7/zrconf.xml", "/ravlin/ios/7/3/1.4.2/NewVersion.conf"}));
     EXPECT_GT(nowSeconds(), 6.5 + 0.7 + 1.0 + 0.5);
 
     ASSERT_TRUE(display->refresh());  // lays the game view out, which starts the game
@@ -158,7 +161,9 @@ TEST_F(StartupTest, OnlyTypeOneFromTheLogoOrTheInstalledUpdateSceneSwitches) {
     window->makeKeyAndVisible();
     std::shared_ptr<ViewController> installed;
     IGameAppDelegate::Setup s = setup();
-    s.makeUpdateScene = [&](ZRSceneSwitingProtocal*) { return installed = std::make_shared<ViewController>(); };
+    s.makeUpdateScene = [&](ZRSceneSwitingProtocal*) {
+        return installed = std::make_shared<ViewController>();
+    };
     IGameAppDelegate app(*window, s);
     app.applicationDidFinishLaunching({});
     ViewController* logo = window->rootViewController();
@@ -248,7 +253,8 @@ TEST_F(StartupTest, ACrashLeavesAReportThatTheNextStartPosts) {
     for (int status : {500, 200}) {
         server.reply("/iOSCrashServer/crash_v300.php", {status});
         IGameAppDelegate::Setup s = setup();
-        s.crashReportUrl = "http://127.0.0.1:" + std::to_string(server.port()) + "/iOSCrashServer/crash_v300.php";
+        s.crashReportUrl =
+            "http://127.0.0.1:" + std::to_string(server.port()) + "/iOSCrashServer/crash_v300.php";
         log.clear();
         {
             IGameAppDelegate app(*window, s);

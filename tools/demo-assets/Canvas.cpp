@@ -12,13 +12,15 @@ Colour rgb(int r, int g, int b, int a) {
 }
 
 float noise(int x, int y, unsigned seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
 }
 
-Canvas::Canvas(int width, int height, Colour fill) : w_(width), h_(height), px_(size_t(width) * size_t(height), fill) {}
+Canvas::Canvas(int width, int height, Colour fill)
+    : w_(width), h_(height), px_(size_t(width) * size_t(height), fill) {}
 
 Colour Canvas::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {};
@@ -76,7 +78,8 @@ float roundRectDistance(float px, float py, float x, float y, float w, float h, 
 void Canvas::fillRoundRect(float x, float y, float w, float h, float radius, const Colour& c) {
     for (int py = int(y) - 1; py <= int(y + h) + 1; ++py)
         for (int px = int(x) - 1; px <= int(x + w) + 1; ++px)
-            blend(px, py, c, std::clamp(0.5f - roundRectDistance(px + 0.5f, py + 0.5f, x, y, w, h, radius), 0.0f, 1.0f));
+            blend(px, py, c,
+                  std::clamp(0.5f - roundRectDistance(px + 0.5f, py + 0.5f, x, y, w, h, radius), 0.0f, 1.0f));
 }
 
 void Canvas::strokeRoundRect(float x, float y, float w, float h, float radius, float width, const Colour& c) {
@@ -119,7 +122,8 @@ void Canvas::grain(float amount, unsigned seed) {
 }
 
 void Canvas::text(const std::string& s, float x, float y, int pixelSize, const Colour& c, bool centred) {
-    const uint32_t argb = 0xFF000000u | uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 | uint32_t(c.b * 255);
+    const uint32_t argb =
+        0xFF000000u | uint32_t(c.r * 255) << 16 | uint32_t(c.g * 255) << 8 | uint32_t(c.b * 255);
     const TextBitmap bitmap = rasterizeText(s, pixelSize, argb);
     const int left = int(centred ? x - bitmap.width / 2.0f : x);
     for (int py = 0; py < bitmap.height; ++py) {
@@ -141,7 +145,8 @@ std::vector<uint8_t> Canvas::rgba() const {
     std::vector<uint8_t> out;
     out.reserve(px_.size() * 4);
     for (const Colour& c : px_) {
-        for (float v : {c.r, c.g, c.b, c.a}) out.push_back(uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+        for (float v : {c.r, c.g, c.b, c.a})
+            out.push_back(uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
     }
     return out;
 }
@@ -150,7 +155,8 @@ std::vector<uint8_t> Canvas::rgb() const {
     std::vector<uint8_t> out;
     out.reserve(px_.size() * 3);
     for (const Colour& c : px_) {
-        for (float v : {c.r * c.a, c.g * c.a, c.b * c.a}) out.push_back(uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+        for (float v : {c.r * c.a, c.g * c.a, c.b * c.a})
+            out.push_back(uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
     }
     return out;
 }

@@ -38,7 +38,8 @@ public:
     // Each pixel's colour times 1 + amount * (noise - 0.5), with a fixed seed.
     void grain(float amount, unsigned seed);
     // Text in the system font, its top left at (x, y); centred on x when centred.
-    void text(const std::string& text, float x, float y, int pixelSize, const Colour& c, bool centred = false);
+    void text(const std::string& text, float x, float y, int pixelSize, const Colour& c,
+              bool centred = false);
 
     // The region (x, y, w, h) of another canvas placed at (dx, dy), mirrored left to right when asked.
     void paste(const Canvas& from, int x, int y, int w, int h, int dx, int dy, bool mirror = false);

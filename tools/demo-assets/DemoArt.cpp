@@ -43,7 +43,8 @@ Canvas tileSheet() {
     c.fillRect(sand, 0, 32, 32, rgb(212, 188, 128));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) c.blend(sand + x, y, rgb(170, 140, 90), noise(x, y, 21) * 0.35f);
-    for (int i = 0; i < 4; ++i) c.fillCircle(sand + 4 + noise(i, 5, 7) * 24, 4 + noise(i, 6, 7) * 24, 1.3f, rgb(150, 130, 100));
+    for (int i = 0; i < 4; ++i)
+        c.fillCircle(sand + 4 + noise(i, 5, 7) * 24, 4 + noise(i, 6, 7) * 24, 1.3f, rgb(150, 130, 100));
 
     for (int frame = 0; frame < 2; ++frame) {
         const int ox = (kWater + frame) * 32;
@@ -65,7 +66,8 @@ Canvas tileSheet() {
         const int shift = row % 2 ? 8 : 0;
         for (int col = -1; col < 3; ++col) {
             const float shade = 0.8f + noise(row, col, 41) * 0.4f;
-            stone.fillRoundRect(col * 16 + shift + 1, row * 8 + 1, 14, 6, 1.5f, rgb(140, 138, 132).scaled(shade));
+            stone.fillRoundRect(col * 16 + shift + 1, row * 8 + 1, 14, 6, 1.5f,
+                                rgb(140, 138, 132).scaled(shade));
         }
     }
     c.paste(stone, 0, 0, 32, 32, kStone * 32, 0);
@@ -88,15 +90,15 @@ void heroFrame(Canvas& c, int ox, int phase) {
     const float swing = std::sin(phase * kPi / 2) * 4;
     const float bob = phase % 2 ? -1 : 0;
     c.fillEllipse(ox + 16, 46, 9, 2.5f, rgb(0, 0, 0, 80));
-    c.line(ox + 14, 34 + bob, ox + 14 - swing, 45, 3.5f, rgb(60, 50, 90));      // legs
+    c.line(ox + 14, 34 + bob, ox + 14 - swing, 45, 3.5f, rgb(60, 50, 90));  // legs
     c.line(ox + 18, 34 + bob, ox + 18 + swing, 45, 3.5f, rgb(60, 50, 90));
-    c.fillRoundRect(ox + 10, 20 + bob, 13, 16, 4, rgb(40, 110, 200));           // tunic
-    c.fillRect(ox + 10, 31 + bob, 13, 2, rgb(150, 100, 40));                    // belt
+    c.fillRoundRect(ox + 10, 20 + bob, 13, 16, 4, rgb(40, 110, 200));             // tunic
+    c.fillRect(ox + 10, 31 + bob, 13, 2, rgb(150, 100, 40));                      // belt
     c.line(ox + 16, 23 + bob, ox + 16 + swing, 32 + bob, 3, rgb(240, 200, 160));  // arm
-    c.fillCircle(ox + 16, 13 + bob, 7.5f, rgb(245, 210, 170));                  // head
-    c.fillEllipse(ox + 14, 8 + bob, 8, 4.5f, rgb(90, 55, 30));                  // hair
-    c.fillCircle(ox + 20, 13 + bob, 1.2f, rgb(30, 30, 40));                     // eye, facing right
-    c.fillRect(ox + 6, 20 + bob, 4, 10, rgb(200, 60, 50));                      // cape
+    c.fillCircle(ox + 16, 13 + bob, 7.5f, rgb(245, 210, 170));                    // head
+    c.fillEllipse(ox + 14, 8 + bob, 8, 4.5f, rgb(90, 55, 30));                    // hair
+    c.fillCircle(ox + 20, 13 + bob, 1.2f, rgb(30, 30, 40));                       // eye, facing right
+    c.fillRect(ox + 6, 20 + bob, 4, 10, rgb(200, 60, 50));                        // cape
 }
 
 }  // namespace
@@ -118,9 +120,9 @@ Canvas guideSheet() {
         c.fillEllipse(ox + 16, 46, 10, 2.5f, rgb(0, 0, 0, 80));
         c.fillRoundRect(ox + 8, 18 + lift, 16, 27 - lift, 5, rgb(110, 60, 150));  // robe
         c.fillCircle(ox + 16, 13 + lift, 7, rgb(240, 205, 165));
-        c.fillEllipse(ox + 16, 7 + lift, 9, 5, rgb(80, 40, 110));                // hood
-        c.fillEllipse(ox + 16, 21 + lift, 5, 4, rgb(230, 230, 230));              // beard
-        c.line(ox + 26, 12, ox + 26, 45, 2, rgb(120, 80, 40));                    // staff
+        c.fillEllipse(ox + 16, 7 + lift, 9, 5, rgb(80, 40, 110));     // hood
+        c.fillEllipse(ox + 16, 21 + lift, 5, 4, rgb(230, 230, 230));  // beard
+        c.line(ox + 26, 12, ox + 26, 45, 2, rgb(120, 80, 40));        // staff
         c.fillCircle(ox + 26, 10, f ? 4.5f : 3.5f, rgb(120, 220, 255, f ? 255 : 200));
     }
     return c;
@@ -224,7 +226,8 @@ Canvas backgroundPicture(int which) {
     for (int layer = 0; layer < 3; ++layer) {
         const Colour hill = tops[i].mix(rgb(10, 10, 20), 0.3f + layer * 0.2f);
         for (int x = 0; x < 1136; ++x) {
-            const float h = 380 + layer * 70 + std::sin((x + layer * 200 + which * 90) / (140.0f - layer * 30)) * 40 +
+            const float h = 380 + layer * 70 +
+                            std::sin((x + layer * 200 + which * 90) / (140.0f - layer * 30)) * 40 +
                             noise(x / 40, layer, which) * 20;
             c.fillRect(x, h, 1, 640 - h, hill);
         }

@@ -31,7 +31,8 @@ Bytes wave(const std::vector<float>& samples) {
     put(out, 16, 2);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put(out, data, 4);
-    for (float s : samples) put(out, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(s, -1.0f, 1.0f) * 32000)), 2);
+    for (float s : samples)
+        put(out, static_cast<uint16_t>(static_cast<int16_t>(std::clamp(s, -1.0f, 1.0f) * 32000)), 2);
     return out;
 }
 
@@ -40,12 +41,14 @@ std::vector<float> silence(double seconds) {
 }
 
 // A tone with a quick attack and an exponential decay, added into samples from start.
-void addTone(std::vector<float>& samples, double start, double seconds, double hz, double level, double decay) {
+void addTone(std::vector<float>& samples, double start, double seconds, double hz, double level,
+             double decay) {
     const auto from = static_cast<size_t>(start * kRate);
     const auto n = static_cast<size_t>(seconds * kRate);
     for (size_t i = 0; i < n && from + i < samples.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double envelope = std::min(1.0, t * 200) * std::exp(-t * decay) * std::min(1.0, (seconds - t) * 100);
+        const double envelope =
+            std::min(1.0, t * 200) * std::exp(-t * decay) * std::min(1.0, (seconds - t) * 100);
         const double s = std::sin(2 * kPi * hz * t) + 0.3 * std::sin(4 * kPi * hz * t);
         samples[from + i] += static_cast<float>(level * envelope * s);
     }

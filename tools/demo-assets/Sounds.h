@@ -8,9 +8,9 @@ namespace demoart {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes stepSound();   // a soft footstep
-Bytes coinSound();   // a rising two-note chime
-Bytes chatSound();   // a short blip
-Bytes musicLoop();   // eight seconds that loop without a seam
+Bytes stepSound();  // a soft footstep
+Bytes coinSound();  // a rising two-note chime
+Bytes chatSound();  // a short blip
+Bytes musicLoop();  // eight seconds that loop without a seam
 
 }  // namespace demoart

@@ -22,8 +22,18 @@ namespace {
 
 // Ids of the id table: images 10xx, animations 20xx, the map 3001.
 enum : int64_t {
-    kTilesId = 1001, kHeroId, kGuideId, kCoinId, kFlagId, kTitleId, kUiId,
-    kHeroRightId = 2001, kHeroLeftId, kGuideAnimId, kCoinAnimId, kFlagAnimId,
+    kTilesId = 1001,
+    kHeroId,
+    kGuideId,
+    kCoinId,
+    kFlagId,
+    kTitleId,
+    kUiId,
+    kHeroRightId = 2001,
+    kHeroLeftId,
+    kGuideAnimId,
+    kCoinAnimId,
+    kFlagAnimId,
     kFieldId = 3001,
 };
 
@@ -78,11 +88,16 @@ Bytes animationFile(int64_t id, int64_t imageId, int first, int last, int width,
 
 demoart::Tile groundOf(char tile, int col, int row) {
     switch (tile) {
-        case '~': return (col + row) % 3 == 0 ? demoart::kWaterB : demoart::kWater;
-        case '#': return demoart::kStone;
-        case '=': return demoart::kSand;
-        case ',': return demoart::kFlowers;
-        default: return demoart::kGrass;
+        case '~':
+            return (col + row) % 3 == 0 ? demoart::kWaterB : demoart::kWater;
+        case '#':
+            return demoart::kStone;
+        case '=':
+            return demoart::kSand;
+        case ',':
+            return demoart::kFlowers;
+        default:
+            return demoart::kGrass;
     }
 }
 
@@ -105,11 +120,15 @@ Bytes fieldFile() {
             const size_t cell = size_t(row) * size_t(kFieldColumns) + size_t(col);
             m.layers[0][cell] = piece(kTilesId, col * kTileSize, row * kTileSize, groundOf(tile, col, row));
             // Trees stand over the ground in the decoration list that scrolls with it.
-            if (tile == 'T') m.lists[2].push_back(piece(kTilesId, col * kTileSize, row * kTileSize, demoart::kTree));
+            if (tile == 'T')
+                m.lists[2].push_back(piece(kTilesId, col * kTileSize, row * kTileSize, demoart::kTree));
             m.blockGrid.push_back(blocksTheWay(tile) ? 1 : 0);
             if (tile == 'f') {
-                m.elements.push_back(testres::Dt2Item{
-                    3, {}, {static_cast<int16_t>(col * kTileSize), static_cast<int16_t>(row * kTileSize - 16), kFlagAnimId}});
+                m.elements.push_back(
+                    testres::Dt2Item{3,
+                                     {},
+                                     {static_cast<int16_t>(col * kTileSize),
+                                      static_cast<int16_t>(row * kTileSize - 16), kFlagAnimId}});
             }
         }
     }
@@ -118,32 +137,33 @@ Bytes fieldFile() {
 
 // ---- the archive
 
-bool addTree(testres::ArchiveBuilder& archive, const fs::path& from, const std::string& under, const char* extension) {
+bool addTree(testres::ArchiveBuilder& archive, const fs::path& from, const std::string& under,
+             const char* extension) {
     std::error_code ec;
     if (!fs::is_directory(from, ec)) return false;
     for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != extension) continue;
-        archive.add(under + fs::relative(entry.path(), from).generic_string(), testres::readFile(entry.path()));
+        archive.add(under + fs::relative(entry.path(), from).generic_string(),
+                    testres::readFile(entry.path()));
     }
     return true;
 }
 
 bool writeArchive(const fs::path& out, const fs::path& scripts, const fs::path& layouts) {
     testres::ArchiveBuilder a;
-    a.add("assets/resource_map",
-          testres::makeResourceMap({{kTilesId, "assets/image/tiles.dt0"},
-                                    {kHeroId, "assets/image/hero.dt0"},
-                                    {kGuideId, "assets/image/guide.dt0"},
-                                    {kCoinId, "assets/image/coin.dt0"},
-                                    {kFlagId, "assets/image/flag.dt0"},
-                                    {kTitleId, "assets/image/title.dt0"},
-                                    {kUiId, "assets/image/ui.dt0"},
-                                    {kHeroRightId, "assets/anim/hero_right.dt1"},
-                                    {kHeroLeftId, "assets/anim/hero_left.dt1"},
-                                    {kGuideAnimId, "assets/anim/guide.dt1"},
-                                    {kCoinAnimId, "assets/anim/coin.dt1"},
-                                    {kFlagAnimId, "assets/anim/flag.dt1"},
-                                    {kFieldId, "assets/map/field.dt2"}}));
+    a.add("assets/resource_map", testres::makeResourceMap({{kTilesId, "assets/image/tiles.dt0"},
+                                                           {kHeroId, "assets/image/hero.dt0"},
+                                                           {kGuideId, "assets/image/guide.dt0"},
+                                                           {kCoinId, "assets/image/coin.dt0"},
+                                                           {kFlagId, "assets/image/flag.dt0"},
+                                                           {kTitleId, "assets/image/title.dt0"},
+                                                           {kUiId, "assets/image/ui.dt0"},
+                                                           {kHeroRightId, "assets/anim/hero_right.dt1"},
+                                                           {kHeroLeftId, "assets/anim/hero_left.dt1"},
+                                                           {kGuideAnimId, "assets/anim/guide.dt1"},
+                                                           {kCoinAnimId, "assets/anim/coin.dt1"},
+                                                           {kFlagAnimId, "assets/anim/flag.dt1"},
+                                                           {kFieldId, "assets/map/field.dt2"}}));
     a.add("assets/image/tiles.dt0", imageFile(kTilesId, demoart::tileSheet(), 32));
     a.add("assets/image/hero.dt0", imageFile(kHeroId, demoart::heroSheet(), 32));
     a.add("assets/image/guide.dt0", imageFile(kGuideId, demoart::guideSheet(), 32));
@@ -178,12 +198,14 @@ bool writeArchive(const fs::path& out, const fs::path& scripts, const fs::path& 
 
 bool writePictures(const fs::path& out) {
     const auto jpeg = [&out](const char* name, const demoart::Canvas& c) {
-        const Bytes bytes = testres::makeJpeg(static_cast<uint32_t>(c.width()), static_cast<uint32_t>(c.height()), 3,
-                                              c.rgb(), 90);
+        const Bytes bytes = testres::makeJpeg(static_cast<uint32_t>(c.width()),
+                                              static_cast<uint32_t>(c.height()), 3, c.rgb(), 90);
         return testres::writeFile(out / name, bytes);
     };
-    return jpeg("logo-corvad.jpg", demoart::logoPicture()) && jpeg("copyright.jpg", demoart::copyrightPicture()) &&
-           jpeg("randomBG1.jpg", demoart::backgroundPicture(1)) && jpeg("randomBG2.jpg", demoart::backgroundPicture(2)) &&
+    return jpeg("logo-corvad.jpg", demoart::logoPicture()) &&
+           jpeg("copyright.jpg", demoart::copyrightPicture()) &&
+           jpeg("randomBG1.jpg", demoart::backgroundPicture(1)) &&
+           jpeg("randomBG2.jpg", demoart::backgroundPicture(2)) &&
            jpeg("randomBG3.jpg", demoart::backgroundPicture(3)) &&
            testres::writeFile(out / "37x-Checkmark.png", pngOf(demoart::checkmarkPicture()));
 }
@@ -223,7 +245,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (!flag(argv[i], "--out", out) && !flag(argv[i], "--scripts", scripts) && !flag(argv[i], "--layouts", layouts)) {
+        if (!flag(argv[i], "--out", out) && !flag(argv[i], "--scripts", scripts) &&
+            !flag(argv[i], "--layouts", layouts)) {
             std::fprintf(stderr, "demo-assets: unknown option \"%s\"\n%s", argv[i], kUsage);
             return 2;
         }

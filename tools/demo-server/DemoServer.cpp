@@ -158,7 +158,13 @@ struct DemoServer::Impl {
         p.x = spawn.empty() ? 0 : spawn[0].first;
         p.y = spawn.empty() ? 0 : spawn[0].second;
         say("demo-server: login \"%s\" (player %s)", p.name, std::to_string(p.id));
-        send(p, BodyWriter(demo::kLogin).u8(1).u32(p.id).u16(p.x).u16(p.y).text(p.name).text("欢迎来到雾港，" + p.name + "！"));
+        send(p, BodyWriter(demo::kLogin)
+                    .u8(1)
+                    .u32(p.id)
+                    .u16(p.x)
+                    .u16(p.y)
+                    .text(p.name)
+                    .text("欢迎来到雾港，" + p.name + "！"));
         BodyWriter list(demo::kCoins);
         list.u8(static_cast<unsigned>(coins.size()));
         for (const auto& [x, y] : coins) list.u16(x).u16(y);
@@ -180,7 +186,8 @@ struct DemoServer::Impl {
         if (!in.ok() || p.id == 0 || index >= coins.size() || p.picked.count(index)) return;
         p.picked.insert(index);
         ++p.score;
-        say("demo-server: %s picks coin %s", p.name, std::to_string(index) + " (score " + std::to_string(p.score) + ")");
+        say("demo-server: %s picks coin %s", p.name,
+            std::to_string(index) + " (score " + std::to_string(p.score) + ")");
         send(p, BodyWriter(demo::kPick).u8(index).u32(static_cast<uint32_t>(p.score)));
     }
 
@@ -189,7 +196,8 @@ struct DemoServer::Impl {
         if (!in.ok() || p.id == 0 || text.empty()) return;
         say("demo-server: chat from %s: %s", p.name, text);
         send(p, BodyWriter(demo::kChat).text(p.name).text(text));
-        const size_t reply = static_cast<size_t>(p.chats++) % (sizeof kGuideReplies / sizeof kGuideReplies[0]);
+        const size_t reply =
+            static_cast<size_t>(p.chats++) % (sizeof kGuideReplies / sizeof kGuideReplies[0]);
         send(p, BodyWriter(demo::kChat).text("向导").text(kGuideReplies[reply]));
     }
 
@@ -200,11 +208,21 @@ struct DemoServer::Impl {
         in.number(1);
         if (!in.ok()) return;
         switch (command) {
-            case demo::kLogin: onLogin(p, in); break;
-            case demo::kMove: onMove(p, in); break;
-            case demo::kPick: onPick(p, in); break;
-            case demo::kChat: onChat(p, in); break;
-            default: say("demo-server: unknown command %s from %s", std::to_string(command), p.name); break;
+            case demo::kLogin:
+                onLogin(p, in);
+                break;
+            case demo::kMove:
+                onMove(p, in);
+                break;
+            case demo::kPick:
+                onPick(p, in);
+                break;
+            case demo::kChat:
+                onChat(p, in);
+                break;
+            default:
+                say("demo-server: unknown command %s from %s", std::to_string(command), p.name);
+                break;
         }
     }
 
@@ -242,7 +260,8 @@ struct DemoServer::Impl {
                     *static_cast<bool*>(user) = true;
                     return 0;
                 },
-                bytes, static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX)), &head, &body, &consumed, &bad);
+                bytes, static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX)), &head, &body, &consumed,
+                &bad);
             if (bad) {
                 say("demo-server: a malformed frame; the connection is closed");
                 self->drop(bev);
@@ -263,10 +282,16 @@ struct DemoServer::Impl {
     std::string addressConfiguration() const {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<main name=\"demo\">\n"
-               "  <platform name=\"" + options.platform + "\">\n"
+               "  <platform name=\"" +
+               options.platform +
+               "\">\n"
                "    <ext value=\"demo\"/>\n"
-               "    <cdnhttp url=\"http://127.0.0.1:" + std::to_string(httpPort) + "/ravlin/patch/\"/>\n"
-               "    <login><adress ip=\"127.0.0.1\" port=\"" + std::to_string(gamePort) + "\"/></login>\n"
+               "    <cdnhttp url=\"http://127.0.0.1:" +
+               std::to_string(httpPort) +
+               "/ravlin/patch/\"/>\n"
+               "    <login><adress ip=\"127.0.0.1\" port=\"" +
+               std::to_string(gamePort) +
+               "\"/></login>\n"
                "    <IsSelectedInServer switch=\"0\"/>\n"
                "  </platform>\n"
                "</main>\n";
@@ -279,7 +304,8 @@ struct DemoServer::Impl {
     // ".../<stored version>/NewVersion.conf": the client's own version, so there is nothing to fetch.
     static std::string versionFile(const std::string& path) {
         const size_t end = path.rfind('/');
-        const size_t start = end == std::string::npos || end == 0 ? std::string::npos : path.rfind('/', end - 1);
+        const size_t start =
+            end == std::string::npos || end == 0 ? std::string::npos : path.rfind('/', end - 1);
         const std::string stored = start == std::string::npos ? "" : path.substr(start + 1, end - start - 1);
         return "version=" + (stored.empty() ? std::string("1.0.0") : stored) + ";code=1;";
     }
@@ -302,7 +328,8 @@ struct DemoServer::Impl {
         say("demo-server: GET %s (%s)", path, std::to_string(status));
         evbuffer* out = evbuffer_new();
         evbuffer_add(out, body.data(), body.size());
-        evhttp_add_header(evhttp_request_get_output_headers(req), "Content-Type", "text/plain; charset=utf-8");
+        evhttp_add_header(evhttp_request_get_output_headers(req), "Content-Type",
+                          "text/plain; charset=utf-8");
         evhttp_send_reply(req, status, status == 200 ? "OK" : "Not Found", out);
         evbuffer_free(out);
     }
@@ -346,12 +373,14 @@ bool DemoServer::listen(std::string* error) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(s.options.gamePort));
-    s.listener = evconnlistener_new_bind(s.base, Impl::onAccept, &s, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE, 16,
-                                         reinterpret_cast<sockaddr*>(&address), sizeof address);
+    s.listener =
+        evconnlistener_new_bind(s.base, Impl::onAccept, &s, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_REUSEABLE, 16,
+                                reinterpret_cast<sockaddr*>(&address), sizeof address);
     if (!s.listener) return fail("cannot listen on 127.0.0.1:" + std::to_string(s.options.gamePort));
     s.gamePort = boundPort(evconnlistener_get_fd(s.listener));
     s.http = evhttp_new(s.base);
-    s.httpSocket = s.http ? evhttp_bind_socket_with_handle(s.http, "127.0.0.1", static_cast<uint16_t>(s.options.httpPort))
+    s.httpSocket = s.http ? evhttp_bind_socket_with_handle(s.http, "127.0.0.1",
+                                                           static_cast<uint16_t>(s.options.httpPort))
                           : nullptr;
     if (!s.httpSocket) return fail("cannot serve HTTP on 127.0.0.1:" + std::to_string(s.options.httpPort));
     s.httpPort = boundPort(evhttp_bound_socket_get_fd(s.httpSocket));
@@ -376,7 +405,9 @@ void DemoServer::stop() {
 }
 
 void DemoServer::stopOnSignals() {
-    const auto onSignal = [](evutil_socket_t, short, void* base) { event_base_loopbreak(static_cast<event_base*>(base)); };
+    const auto onSignal = [](evutil_socket_t, short, void* base) {
+        event_base_loopbreak(static_cast<event_base*>(base));
+    };
     impl_->sigint = evsignal_new(impl_->base, SIGINT, onSignal, impl_->base);
     impl_->sigterm = evsignal_new(impl_->base, SIGTERM, onSignal, impl_->base);
     event_add(impl_->sigint, nullptr);

@@ -9,8 +9,8 @@
 #include <string>
 
 struct DemoServerOptions {
-    int gamePort = 0;             // 0: any free port
-    int httpPort = 0;             // 0: any free port
+    int gamePort = 0;                // 0: any free port
+    int httpPort = 0;                // 0: any free port
     std::string platform = "linux";  // the server platform named in the address configuration
 };
 
