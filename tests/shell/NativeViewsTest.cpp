@@ -22,34 +22,6 @@
 
 namespace {
 
-// The SDK as the bridge sees it: every call kept as a line of text.
-class RecordingSdk : public SdkFacade {
-public:
-    explicit RecordingSdk(std::vector<std::string>& calls, bool initialised = false)
-        : calls_(calls), init_(initialised) {}
-    void setAppId(const std::string& v) override { calls_.push_back("appId " + v); }
-    void setAppKey(const std::string& v) override { calls_.push_back("appKey " + v); }
-    void setPackageName(const std::string& v) override { calls_.push_back("package " + v); }
-    void setExt(const std::string& v) override { calls_.push_back("ext " + v); }
-    void setIsRelease(bool v) override { calls_.push_back(v ? "release" : "test"); }
-    bool isInit() const override { return init_; }
-    void initSDK() override { calls_.push_back("init"); }
-    void loginWithAccount(const std::string& a, const std::string& p) override {
-        calls_.push_back("login [" + a + "] [" + p + "]");
-    }
-    void login() override { calls_.push_back("login panel"); }
-    void logout() override { calls_.push_back("logout"); }
-    void payWithCpOrderId(const std::string& id, const std::string& uid, const std::string& goods,
-                          const std::string& price, const std::string& game,
-                          const std::string& scheme) override {
-        calls_.push_back("pay " + id + " " + uid + " " + goods + " " + price + " " + game + " " + scheme);
-    }
-
-private:
-    std::vector<std::string>& calls_;
-    bool init_;
-};
-
 class NativeViewsTest : public ShellGameRig {
 protected:
     void SetUp() override {

@@ -13,41 +13,17 @@
 
 namespace {
 
-class FakeSdk : public SdkFacade {
-public:
-    explicit FakeSdk(std::vector<std::string>& calls) : calls_(calls) {}
-    void setAppId(const std::string& v) override { calls_.push_back("appId " + v); }
-    void setAppKey(const std::string& v) override { calls_.push_back("appKey " + v); }
-    void setPackageName(const std::string& v) override { calls_.push_back("package " + v); }
-    void setExt(const std::string& v) override { calls_.push_back("ext " + v); }
-    void setIsRelease(bool v) override { calls_.push_back(v ? "release" : "test"); }
-    bool isInit() const override { return initialised; }
-    void initSDK() override { calls_.push_back("init"); }
-    void loginWithAccount(const std::string& a, const std::string& p) override {
-        calls_.push_back("login [" + a + "] [" + p + "]");
-    }
-    void login() override { calls_.push_back("login panel"); }
-    void logout() override { calls_.push_back("logout"); }
-    void payWithCpOrderId(const std::string& id, const std::string& uid, const std::string&,
-                          const std::string& price, const std::string&, const std::string&) override {
-        calls_.push_back("pay " + id + " " + uid + " " + price);
-    }
-    bool initialised = false;
-
-private:
-    std::vector<std::string>& calls_;
-};
-
 class SdkBridgeTest : public ShellGameRig {
 protected:
     void SetUp() override {
         ShellGameRig::SetUp();
         if (IsSkipped()) return;
+        bundleFile("shell-settings.json", R"({"urlScheme": "gameclient"})");
         installGame();
         view = GameGLView::create({0, 0, 568, 320}, mainGameStarter());
         ASSERT_TRUE(view);
         view->layoutIfNeeded();
-        auto fake = std::make_unique<FakeSdk>(calls);
+        auto fake = std::make_unique<RecordingSdk>(calls);
         sdk = fake.get();
         bridge.setFacade(std::move(fake));
         bridge.setOldUIAccount("ann");
@@ -90,7 +66,7 @@ protected:
     PelmoraPlatform& bridge = PelmoraPlatform::sharePlatform();
     std::shared_ptr<GameGLView> view;
     std::vector<std::string> calls;
-    FakeSdk* sdk = nullptr;
+    RecordingSdk* sdk = nullptr;
     RecordingAlertPresenter* alerts = nullptr;
     size_t seen = 0;
 };
@@ -161,11 +137,11 @@ TEST_F(SdkBridgeTest, OrdersBecomePaymentsInFen) {
         const char* order;
         const char* expected;  // "" for no payment
     } cases[] = {
-        {" 2024-77 ,name,x,y,6", "pay 2024-77 u 600"},
-        {"a1,n,x,y, 30 ", "pay a1 u 3000"},
-        {"a2,n,x,y,6.5", "pay a2 u 650"},
-        {"a3,n,x,y,0.05", "pay a3 u 5"},
-        {"a4,n,x,y,12.34,extra", "pay a4 u 1234"},
+        {" 2024-77 ,name,x,y,6", "pay 2024-77 u 行者金币 600 雾港行者 gameclient"},
+        {"a1,n,x,y, 30 ", "pay a1 u 行者金币 3000 雾港行者 gameclient"},
+        {"a2,n,x,y,6.5", "pay a2 u 行者金币 650 雾港行者 gameclient"},
+        {"a3,n,x,y,0.05", "pay a3 u 行者金币 5 雾港行者 gameclient"},
+        {"a4,n,x,y,12.34,extra", "pay a4 u 行者金币 1234 雾港行者 gameclient"},
         {"a5,n,x,y,6.555", ""},
         {"a6,n,x,y,-6", ""},
         {"a7,n,x,y,", ""},

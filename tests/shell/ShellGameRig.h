@@ -2,7 +2,7 @@
 // started as the platform's (an Info.plist, the "subChannel" list with sdk id 3, the game's archive),
 // the shell's host services installed, and helpers to read what reached the scripts. The game's
 // "game" script keeps every C_UpdateSDKInfo text in the list "infos" and counts C_MainLoop calls in
-// "frames".
+// "frames". Also a fake of the account SDK for the bridge.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/ManualLoop.h"
 #include "platform/Platform.h"
+#include "shell/PelmoraPlatform.h"
 #include "shell/PlatformGlue.h"
 #include "video/GlFixture.h"
 
@@ -32,6 +33,34 @@ frames = 0
 function C_UpdateSDKInfo(text) infos[#infos + 1] = text end
 function C_MainLoop() frames = frames + 1 end
 )";
+
+// The SDK as the bridge sees it: every call kept as a line of text.
+class RecordingSdk : public SdkFacade {
+public:
+    explicit RecordingSdk(std::vector<std::string>& calls, bool initialised = false)
+        : initialised(initialised), calls_(calls) {}
+    void setAppId(const std::string& v) override { calls_.push_back("appId " + v); }
+    void setAppKey(const std::string& v) override { calls_.push_back("appKey " + v); }
+    void setPackageName(const std::string& v) override { calls_.push_back("package " + v); }
+    void setExt(const std::string& v) override { calls_.push_back("ext " + v); }
+    void setIsRelease(bool v) override { calls_.push_back(v ? "release" : "test"); }
+    bool isInit() const override { return initialised; }
+    void initSDK() override { calls_.push_back("init"); }
+    void loginWithAccount(const std::string& a, const std::string& p) override {
+        calls_.push_back("login [" + a + "] [" + p + "]");
+    }
+    void login() override { calls_.push_back("login panel"); }
+    void logout() override { calls_.push_back("logout"); }
+    void payWithCpOrderId(const std::string& id, const std::string& uid, const std::string& goods,
+                          const std::string& price, const std::string& game,
+                          const std::string& scheme) override {
+        calls_.push_back("pay " + id + " " + uid + " " + goods + " " + price + " " + game + " " + scheme);
+    }
+    bool initialised;
+
+private:
+    std::vector<std::string>& calls_;
+};
 
 class ShellGameRig : public GlTest {
 protected:
