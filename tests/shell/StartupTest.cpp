@@ -25,6 +25,7 @@
 #include "shell/CorvadLogoViewController.h"
 #include "shell/GameViewController.h"
 #include "shell/IGameAppDelegate.h"
+#include "shell/ShellSettings.h"
 #include "shell/UpdaterViewController.h"
 
 namespace {
@@ -270,6 +271,22 @@ TEST_F(StartupTest, ACrashLeavesAReportThatTheNextStartPosts) {
     EXPECT_EQ(posts[1].method, "POST");
     EXPECT_EQ(posts[1].body, report);
     EXPECT_TRUE(log.contains("filteredReports: (" + stored[0] + ")"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShellSettingsTest, TheCrashReportUrlNeedsAWebSchemeAndTheUrlSchemeIsKept) {
+    const auto read = parseShellSettings(
+        R"({"crashReportUrl": "https://crash.test:9093/iOSCrashServer/crash_v300.php", "urlScheme": "pay-back"})");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->crashReportUrl, "https://crash.test:9093/iOSCrashServer/crash_v300.php");
+    EXPECT_EQ(read->urlScheme, "pay-back");
+    for (const char* refused : {R"({"crashReportUrl": "ftp://crash.test/x"})", R"({"crashReportUrl": 9093})",
+                                R"({"urlScheme": ["a"]})"}) {
+        EXPECT_FALSE(parseShellSettings(refused)) << refused;
+    }
 }
 
 }  // namespace
