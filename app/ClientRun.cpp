@@ -22,6 +22,8 @@
 #include "platform/SystemLog.h"
 #include "sdk/core/SdkSettings.h"
 #include "sdk/core/qdsdk.h"
+#include "sdk/panels/PlatformSdkHost.h"
+#include "sdk/panels/SdkResources.h"
 #include "shell/GameViewController.h"
 #include "shell/IGameAppDelegate.h"
 #include "shell/NativeViews.h"
@@ -124,15 +126,20 @@ bool displayAround() {
     return (x && *x) || (wayland && *wayland);
 }
 
-// The SDK's servers and keys from the bundle's settings.
+// The SDK's servers and keys from the bundle's settings; its overlay, alerts and panels over the
+// platform's views, with the pictures of the bundle's qdsdk.bundle.
 void configureSdk() {
+    sdk::qdsdk& facade = sdk::qdsdk::getInstance();
     const std::string path = Bundle::main().pathForResource("qdsdk-settings", "json");
     std::optional<sdk::SdkSettings> settings = path.empty() ? std::nullopt : sdk::readSdkSettingsFile(path);
-    if (!settings) {
+    if (settings) {
+        facade.setSettings(std::move(*settings));
+    } else {
         systemLog("the bundle has no usable qdsdk-settings.json: the account SDK has no servers");
-        return;
     }
-    sdk::qdsdk::getInstance().setSettings(std::move(*settings));
+    sdk::SdkServices services;
+    services.host = std::make_unique<sdk::PlatformSdkHost>(facade, std::make_shared<sdk::SdkResources>());
+    facade.installServices(std::move(services));
 }
 
 bool savePicture(Display& display, const std::string& path) {
