@@ -38,18 +38,28 @@ std::shared_ptr<ImageView> CorvadLogoViewController::addPicture(std::shared_ptr<
 void CorvadLogoViewController::fadeInAndOut(std::shared_ptr<ImageView> picture, double holdSeconds,
                                             AnimationCurve outCurve,
                                             void (CorvadLogoViewController::*next)()) {
-    // The completions keep the scene alive: the last one may hand the window to the next scene.
-    auto self = std::static_pointer_cast<CorvadLogoViewController>(shared_from_this());
+    // The completions hold the scene and the picture weakly (the picture's animations hold them, so
+    // a scene dropped mid-fade is freed) and keep the scene alive while they run: the last one may
+    // hand the window to the next scene.
+    std::weak_ptr<CorvadLogoViewController> scene =
+        std::static_pointer_cast<CorvadLogoViewController>(shared_from_this());
+    std::weak_ptr<ImageView> weakPicture = picture;
     ImageView* shown = picture.get();
     animateViews(
         {kFadeSeconds, kFadeInDelay, AnimationCurve::kEaseOut}, [shown] { shown->setAlpha(1); },
-        [self, picture, holdSeconds, outCurve, next](bool) {
-            ImageView* p = picture.get();
+        [scene, weakPicture, holdSeconds, outCurve, next](bool) {
+            std::shared_ptr<ImageView> p = weakPicture.lock();
+            if (!p || scene.expired()) return;
+            ImageView* faded = p.get();
             animateViews(
-                {kFadeSeconds, holdSeconds, outCurve}, [p] { p->setAlpha(0); },
-                [self, picture, next](bool) {
-                    picture->removeFromSuperview();
-                    if (self->imageView_ == picture) self->imageView_.reset();
+                {kFadeSeconds, holdSeconds, outCurve}, [faded] { faded->setAlpha(0); },
+                [scene, weakPicture, next](bool) {
+                    std::shared_ptr<CorvadLogoViewController> self = scene.lock();
+                    if (!self) return;
+                    if (std::shared_ptr<ImageView> gone = weakPicture.lock()) {
+                        gone->removeFromSuperview();
+                        if (self->imageView_ == gone) self->imageView_.reset();
+                    }
                     ((*self).*next)();
                 });
         });

@@ -54,6 +54,10 @@ TextWidgetBridgeFactory g_bridgeFactory = makeGuiTextBridge;
 class MainGameStarter : public GameStarter {
 public:
     void startGame(EGLWindow& window) override { MainGameV2::getInstance(&window); }
+    void stopGame(EGLWindow& window) override {
+        const MainGameV2* game = MainGameV2::getInstance(nullptr);
+        if (game && game->window() == &window) MainGameV2::destroyInstance();
+    }
 };
 
 constexpr const char* kKeyboardNotifications[] = {"KeyboardWillShow", "KeyboardDidShow", "KeyboardWillHide",
@@ -186,6 +190,8 @@ GameGLView::~GameGLView() {
     NotificationCenter::defaultCenter().removeObserver(this);
     if (keyboardScrollTimer_) RunLoop::main().cancelTimer(keyboardScrollTimer_);
     gameInput_.reset();
+    // The game draws through the window's graphic: it ends first.
+    if (esView_ && starter_) starter_->stopGame(*esView_);
     esView_.reset();
     destroyFramebuffer();
     if (g_shared == this) g_shared = nullptr;

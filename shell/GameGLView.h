@@ -31,6 +31,8 @@ class GameStarter {
 public:
     virtual ~GameStarter() = default;
     virtual void startGame(EGLWindow& window) = 0;
+    // Ends the game started over that window; the view calls it before the window goes.
+    virtual void stopGame(EGLWindow&) {}
 };
 
 // The keyboard bridge to one GUI text field or text box. Its operations may throw gui::Exception.

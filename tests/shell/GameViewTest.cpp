@@ -380,7 +380,7 @@ TEST_F(GameViewTest, AMemoryWarningPurgesTheResourceManager) {
     EXPECT_NE(std::find(logged.begin(), logged.end(), "lowMemoryWorning"), logged.end());
 }
 
-TEST_F(GameViewTest, TheGameObjectStartsOnTheFirstLayoutAndTakesTheViewsTouches) {
+TEST_F(GameViewTest, TheGameObjectStartsOnTheFirstLayoutTakesTheViewsTouchesAndEndsWithTheView) {
     testgame::ScriptEnvironment env;
     testgame::ScriptArchive archive;
     archive.module("config", "configured = true")
@@ -397,8 +397,9 @@ TEST_F(GameViewTest, TheGameObjectStartsOnTheFirstLayoutAndTakesTheViewsTouches)
     gameView->gameLoop();
     EXPECT_EQ(evaluate(game->scripts().state(), "return #touches"), "2");
     EXPECT_NE(evaluate(game->scripts().state(), "return touches[1]"), "nil");
-    MainGameV2::destroyInstance();
+    // The view's window goes with the view, and the game that draws through it goes first.
     gameView.reset();
+    EXPECT_EQ(MainGameV2::getInstance(nullptr), nullptr);
     clearPostedTasks();
 }
 
