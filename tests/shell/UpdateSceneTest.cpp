@@ -157,8 +157,10 @@ TEST_F(UpdateSceneTest, EveryEndingSwitchesWithItsType) {
         {"a failed update",
          [&] {
              versionFile("v=1.0.2;c=5;p/a.zip#10;");
-             servers->servePatch("a.zip", ScriptedReply{.status = 404});
-             servers->serveRetry("a.zip", ScriptedReply{.status = 404});
+             // A slow "not found", so that the ring is up for a while of real time and gets sampled.
+             const ScriptedReply notFound{.status = 404, .body = std::string(300, 'x'), .pieceBytes = 100, .pauseMs = 40};
+             servers->servePatch("a.zip", notFound);
+             servers->serveRetry("a.zip", notFound);
          },
          1,
          {{Mode::kIndeterminate, "正在检查更新...."}, {Mode::kDeterminateRing, "正在更新..."},
