@@ -4,7 +4,14 @@
 
 namespace {
 
-bool takeValue(const std::string& arg, const char* flag, std::string& value) {
+// The value of a flag given as "--flag=VALUE" or as "--flag VALUE" (then i moves past VALUE); a flag
+// last on the line without its value gives "".
+bool takeValue(const std::vector<std::string>& args, std::size_t& i, const char* flag, std::string& value) {
+    const std::string& arg = args[i];
+    if (arg == flag) {
+        value = i + 1 < args.size() ? args[++i] : "";
+        return true;
+    }
     const std::string prefix = std::string(flag) + "=";
     if (arg.rfind(prefix, 0) != 0) return false;
     value = arg.substr(prefix.size());
@@ -41,6 +48,7 @@ std::string clientUsage() {
            "  --timeout=SECONDS  real time a headless run may take (default 120)\n"
            "  --verbose          the shell's log on standard error as well as in its file\n"
            "  -h, --help         print this text\n"
+           "A value may also follow its option as the next argument, e.g. --frames 300.\n"
            "\n"
            "The shell's log goes to ROOT/Library/Logs/system.log and the engine's logs below\n"
            "ROOT/Library/Logs; crash reports wait in ROOT/Library/Caches/crashes until the next start\n"
@@ -53,7 +61,8 @@ std::optional<ClientOptions> parseClientOptions(const std::vector<std::string>& 
         if (error) *error = why;
         return std::nullopt;
     };
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         std::string value;
         double number = 0;
         if (arg == "-h" || arg == "--help") {
@@ -66,23 +75,23 @@ std::optional<ClientOptions> parseClientOptions(const std::vector<std::string>& 
             o.fastClock = true;
         } else if (arg == "--verbose") {
             o.verbose = true;
-        } else if (takeValue(arg, "--app-root", value)) {
+        } else if (takeValue(args, i, "--app-root", value)) {
             if (value.empty()) return fail("--app-root needs a folder");
             o.appRoot = value;
-        } else if (takeValue(arg, "--bundle", value)) {
+        } else if (takeValue(args, i, "--bundle", value)) {
             if (value.empty()) return fail("--bundle needs a folder");
             o.bundlePath = value;
-        } else if (takeValue(arg, "--frames", value)) {
+        } else if (takeValue(args, i, "--frames", value)) {
             if (!toNumber(value, number) || number < 1 || number > 1e9 || number != static_cast<int>(number))
                 return fail("--frames needs a whole number of at least 1, not \"" + value + "\"");
             o.frames = static_cast<int>(number);
-        } else if (takeValue(arg, "--screenshot", value)) {
+        } else if (takeValue(args, i, "--screenshot", value)) {
             if (value.empty()) return fail("--screenshot needs a file name");
             o.screenshot = value;
-        } else if (takeValue(arg, "--events", value)) {
+        } else if (takeValue(args, i, "--events", value)) {
             if (value.empty()) return fail("--events needs a file name");
             o.events = value;
-        } else if (takeValue(arg, "--timeout", value)) {
+        } else if (takeValue(args, i, "--timeout", value)) {
             if (!toNumber(value, number) || !(number > 0))
                 return fail("--timeout needs a positive number of seconds");
             o.timeoutSeconds = number;

@@ -26,6 +26,13 @@ TEST(ClientOptions, FlagsSetTheirFieldsAndBadOnesSayWhy) {
     EXPECT_EQ(parseClientOptions({"--window"}, &error)->screen, ClientOptions::Screen::kWindow);
     EXPECT_TRUE(parseClientOptions({"-h"}, &error)->help);
 
+    // A value may be the next argument; the flag after it is read as a flag again.
+    const auto spaced = parseClientOptions({"--frames", "40", "--screenshot", "b.png", "--headless"}, &error);
+    ASSERT_TRUE(spaced) << error;
+    EXPECT_EQ(spaced->frames, 40);
+    EXPECT_EQ(spaced->screenshot, "b.png");
+    EXPECT_EQ(spaced->screen, ClientOptions::Screen::kHeadless);
+
     const struct {
         std::vector<std::string> args;
         const char* says;
@@ -36,7 +43,8 @@ TEST(ClientOptions, FlagsSetTheirFieldsAndBadOnesSayWhy) {
         {{"--timeout=-1"}, "--timeout needs a positive number"},
         {{"--screenshot="}, "--screenshot needs a file name"},
         {{"--app-root="}, "--app-root needs a folder"},
-        {{"--frames"}, "unknown option \"--frames\""},
+        {{"--frames"}, "--frames needs a whole number of at least 1, not \"\""},
+        {{"--screenshot"}, "--screenshot needs a file name"},
         {{"--fullscreen"}, "unknown option \"--fullscreen\" (see --help)"},
     };
     for (const auto& c : bad) {
