@@ -1,4 +1,4 @@
-// Sections: logs; alerts of a headless run; the set-up; the frame loop; the end of a run.
+// Sections: logs; alerts of a headless run; the set-up; the frame loop; the run.
 #include "app/ClientRun.h"
 
 #include <chrono>
@@ -244,9 +244,37 @@ int frameLoop(Run& run) {
     }
 }
 
+// The application over the display: its launch, the frame loop, the last screenshot, then the game,
+// its view and the delegate go in that order.
+int runApplication(const ClientOptions& options, Display& display, PrintingAlertPresenter* alerts,
+                   std::vector<ClientEvent> events, bool windowed) {
+    IGameAppDelegate delegate(display.window());
+    Application& app = Application::shared();
+    app.setDelegate(&delegate);
+    app.launch();
+    Run run{options, display, alerts, {}, {}};
+    for (ClientEvent& e : events)
+        (e.kind == ClientEvent::Kind::kShot ? run.shots : run.input).push_back(std::move(e));
+    run.headless = !windowed;
+    run.frameLimit = options.frames > 0 ? options.frames : (windowed ? 0 : 600);
+    const int code = frameLoop(run);
+    if (code == kClientOk && !options.screenshot.empty() && savePicture(display, options.screenshot)) {
+        std::printf("game-client: screenshot of frame %d saved to %s\n", run.gameFrames,
+                    options.screenshot.c_str());
+    }
+    if (code == kClientOk) std::printf("game-client: ran %d frames of the game\n", run.gameFrames);
+    app.terminate(code);
+    waitForRoleReports();
+    // The game goes while its GL context is still there, then its view, then the display.
+    MainGameV2::destroyInstance();
+    display.window().setRootViewController(nullptr);
+    app.setDelegate(nullptr);
+    return code;
+}
+
 }  // namespace
 
-// ---- the end of a run
+// ---- the run
 
 int runClient(const ClientOptions& options) {
     // The fast clock must be the main loop's before the platform starts.
@@ -300,30 +328,7 @@ int runClient(const ClientOptions& options) {
         setAlertPresenter(std::move(presenter));
     }
 
-    int code = kClientOk;
-    {
-        IGameAppDelegate delegate(display->window());
-        Application& app = Application::shared();
-        app.setDelegate(&delegate);
-        app.launch();
-        Run run{options, *display, alerts, {}, {}};
-        for (ClientEvent& e : events)
-            (e.kind == ClientEvent::Kind::kShot ? run.shots : run.input).push_back(std::move(e));
-        run.headless = !windowed;
-        run.frameLimit = options.frames > 0 ? options.frames : (windowed ? 0 : 600);
-        code = frameLoop(run);
-        if (code == kClientOk && !options.screenshot.empty() && savePicture(*display, options.screenshot)) {
-            std::printf("game-client: screenshot of frame %d saved to %s\n", run.gameFrames,
-                        options.screenshot.c_str());
-        }
-        if (code == kClientOk) std::printf("game-client: ran %d frames of the game\n", run.gameFrames);
-        app.terminate(code);
-        waitForRoleReports();
-        // The game goes while its GL context is still there, then its view, then the display.
-        MainGameV2::destroyInstance();
-        display->window().setRootViewController(nullptr);
-        app.setDelegate(nullptr);
-    }
+    const int code = runApplication(options, *display, alerts, std::move(events), windowed);
     setAlertPresenter(nullptr);
     display.reset();
     closeLogs();

@@ -158,7 +158,8 @@ TEST_F(UpdateSceneTest, EveryEndingSwitchesWithItsType) {
          [&] {
              versionFile("v=1.0.2;c=5;p/a.zip#10;");
              // A slow "not found", so that the ring is up for a while of real time and gets sampled.
-             const ScriptedReply notFound{.status = 404, .body = std::string(300, 'x'), .pieceBytes = 100, .pauseMs = 40};
+             const ScriptedReply notFound{
+                 .status = 404, .body = std::string(300, 'x'), .pieceBytes = 100, .pauseMs = 40};
              servers->servePatch("a.zip", notFound);
              servers->serveRetry("a.zip", notFound);
          },
