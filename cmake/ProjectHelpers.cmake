@@ -39,8 +39,12 @@ function(add_project_test name)
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
 endfunction()
 
-# add_project_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program (not run by CTest).
+# add_project_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark program (not run by CTest), named
+# <folder>[_<what>]_bench; tools/bench runs every program so named.
 function(add_project_bench name)
+  if(NOT name MATCHES "_bench$")
+    message(FATAL_ERROR "add_project_bench(${name}): benchmark programs are named <folder>[_<what>]_bench")
+  endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})

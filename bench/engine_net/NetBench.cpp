@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "FramedPeer.h"
+#include "engine_res/RatioReporter.h"
 #include "engine_net/GameFrame.h"
 #include "engine_net/NetLayer.h"
 #include "engine_net/SessionAcceptorHandler.h"
@@ -229,4 +230,16 @@ BENCHMARK(BM_DecodeFramesFromLoopback)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSocketRead)->Arg(8)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* size : {"8", "100", "1000"}) {
+        const std::string suffix = std::string("/") + size + "/real_time";
+        const std::string label = std::string("decoded frames / plain socket read, bodies of ") + size + " bytes";
+        reporter.printRatio("BM_DecodeFramesFromLoopback" + suffix, "BM_PlainSocketRead" + suffix, label.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}

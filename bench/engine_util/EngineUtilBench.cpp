@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_res/RatioReporter.h"
 #include "engine_util/ByteBufferInputStream.h"
 #include "engine_util/ByteBufferOutStream.h"
 #include "engine_util/CByteArrayInputStream.h"
@@ -182,4 +183,12 @@ BENCHMARK(BM_CyclePoolTakeGiveBack)->Threads(1)->Threads(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_Md5Engine/4096", "BM_Md5Nettle/4096", "engine MD5 / Nettle MD5 of 4 KiB");
+    reporter.printRatio("BM_Md5Engine/1048576", "BM_Md5Nettle/1048576", "engine MD5 / Nettle MD5 of 1 MiB");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -40,7 +40,7 @@ struct Scene {
         std::string error;
         surface = createHeadlessGlSurface(kCanvas, kCanvas, &error);
         if (!surface) {
-            std::fprintf(stderr, "bench_engine_video: %s\n", error.c_str());
+            std::fprintf(stderr, "engine_video_bench: %s\n", error.c_str());
             return false;
         }
         InitGraphics(kCanvas, kCanvas, 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_res/RatioReporter.h"
 #include "engine_video/opengl/EGLWindow.h"
 #include "engine_video/opengl/FontManager.h"
 #include "engine_video/opengl/Graphic.h"
@@ -36,7 +37,7 @@ struct TextScene {
         std::string error;
         surface = createHeadlessGlSurface(kCanvasWidth, kCanvasHeight, &error);
         if (!surface) {
-            std::fprintf(stderr, "bench_engine_video_text: %s\n", error.c_str());
+            std::fprintf(stderr, "engine_video_text_bench: %s\n", error.c_str());
             return false;
         }
         installSystemText();
@@ -143,4 +144,12 @@ BENCHMARK(BM_NewStringsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_NewStringsFrame", "BM_CachedStringsFrame",
+                        "frame of 10 new strings / frame of 200 cached strings");
+    benchmark::Shutdown();
+    return 0;
+}

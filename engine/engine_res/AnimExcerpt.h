@@ -1,6 +1,6 @@
 #pragma once
 // A placed, running instance of an animation: the current frame, advanced by the clock on every
-// update, drawn through the frame's excerpts.
+// update, drawn through the frame's excerpts. Game thread only, as every excerpt (see Excerpt.h).
 
 #include "engine_res/Excerpt.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // The resource of a ".dt1" file: frames of excerpts with their bounds, a speed factor shared by every
-// excerpt that plays it, and the animation's angle and scale.
+// excerpt that plays it, and the animation's angle and scale. Loaded through the resource manager on the
+// game or the loader thread; played, drawn and changed on the game thread only.
 
 #include <cstdint>
 #include <memory>

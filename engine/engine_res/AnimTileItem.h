@@ -1,5 +1,6 @@
 #pragma once
-// An image piece of a map that steps by itself through eight frames of its image.
+// An image piece of a map that steps by itself through eight frames of its image. Game thread only, as
+// every excerpt (see Excerpt.h).
 
 #include "engine_res/ImageExcerpt.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // Placed, drawable pieces of loaded resources. The resource stays shared in the resource manager; each
-// excerpt carries its own offset, file version and view factors.
+// excerpt carries its own offset, file version and view factors. Updated, drawn and changed on the game
+// thread only; the loader thread makes the pieces of the resources it reads, under the manager's lock,
+// before the game sees them.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #pragma once
-// One frame of an animation: its excerpts, bounds, duration and collision rectangles.
+// One frame of an animation: its excerpts, bounds, duration and collision rectangles. Read with its
+// animation (game or loader thread); drawn and changed on the game thread only.
 
 #include <cstdint>
 #include <memory>

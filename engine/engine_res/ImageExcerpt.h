@@ -1,6 +1,7 @@
 #pragma once
 // A placed piece of a GameImage: a frame of its table or an own region, with its own scale, angle,
 // flip, quality tier and blend kinds, and the angle and scale that an animation and its frame add.
+// Game thread only, as every excerpt (see Excerpt.h).
 
 #include <memory>
 

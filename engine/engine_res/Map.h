@@ -1,6 +1,7 @@
 #pragma once
 // The resource of a ".dt2" file: ground tiles, a block grid, decoration lists drawn with parallax and
-// typed elements culled against the view.
+// typed elements culled against the view. Game thread only: loading hands the handle elements to the
+// game's registry, and culling and drawing update the excerpts.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,6 @@
 // The engine window through which the platform's GL view drives the engine: graphics start-up, one
-// update and one render per frame forwarded to the game's handlers, and the renderer flush.
+// update and one render per frame forwarded to the game's handlers, and the renderer flush. Game (GL)
+// thread only.
 #pragma once
 
 #include <cstdint>

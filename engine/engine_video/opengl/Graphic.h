@@ -1,5 +1,5 @@
 // The 2D drawing facade: current colour, blend kind and clip rectangle; turns images, lines,
-// rectangles and clips into renderer commands.
+// rectangles and clips into renderer commands. Game thread only, like the renderer it queues into.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The batch renderer: drawing calls queue RenderCommands during a frame; flushRenderCommands turns the
 // list into vertices, merges runs of commands of one primitive kind, texture and blend up to the next clip,
-// and issues one glDrawElements per batch.
+// and issues one glDrawElements per batch. GL thread only (the game thread, on which InitGraphics ran):
+// other threads reach it through the texture uploader's deferrals (TextureUpload.h).
 #pragma once
 
 #include <cstdint>

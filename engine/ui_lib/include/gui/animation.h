@@ -1,4 +1,5 @@
 #pragma once
+// Tweens of a widget: precomputed move, scale, fade and resize steps. Game thread only.
 
 #include <deque>
 #include <utility>

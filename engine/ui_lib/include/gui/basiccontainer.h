@@ -1,4 +1,6 @@
 #pragma once
+// The base of widgets that hold children: ownership, drawing and logic in order, hit tests and
+// the draw factors handed down. Game thread only, like every widget.
 
 #include <list>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Which widget has the focus and which holds modal focus or modal mouse input. Game thread only.
 
 #include <vector>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The GUI's font interface, its text shaders and the default font. Game thread only.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The GUI's drawing interface with its clip stack; the backends implement it. Game thread only.
 
 #include <string>
 #include <vector>

@@ -1,4 +1,6 @@
 #pragma once
+// The GUI: the top widget, input handed to the widgets, logic and drawing once a frame. Game thread
+// only; input from other threads reaches it through the game's input queues.
 
 #include <list>
 #include <memory>

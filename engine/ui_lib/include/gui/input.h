@@ -1,4 +1,6 @@
 #pragma once
+// Key and mouse input as the GUI reads it, and the input interface its backends implement. Game
+// thread only.
 
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The GUI's drawing backend over the engine's facade. Game thread only, like the facade.
 
 #include <cstdint>
 

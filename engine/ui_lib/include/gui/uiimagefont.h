@@ -1,4 +1,5 @@
 #pragma once
+// The GUI font over the system-font text. Game thread only.
 
 #include <string>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The GUI's input backend: the game's pointer, key and text events queued for the GUI. Game thread
+// only.
 
 #include <deque>
 

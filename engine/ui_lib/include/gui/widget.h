@@ -1,4 +1,6 @@
 #pragma once
+// The base of every widget: dimension, colours, font, listeners, focus, view factors and tweens, and
+// the registry of live widgets. Game thread only: widgets are made, drawn and deleted by the frame.
 
 #include <cstdint>
 #include <list>

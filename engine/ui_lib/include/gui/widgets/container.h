@@ -1,4 +1,6 @@
 #pragma once
+// A widget that holds children at positions of its own, with a base colour and image layers. Game
+// thread only.
 
 #include <cstdint>
 #include <list>
