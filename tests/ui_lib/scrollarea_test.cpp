@@ -267,6 +267,25 @@ TEST_F(ScrollAreaTest, ScrollAnimationMovesByTheGivenAmountAndBlocksInput) {
     EXPECT_EQ(area.getPathLength(), 51u) << "a factor that is not a number starts nothing";
 }
 
+// Script amounts at the ends of the int range: the path's points stay ints and the scroll ends clamped.
+TEST_F(ScrollAreaTest, ScrollAnimationByExtremeAmountsEndsAtTheLimits) {
+    content.setSize(1000, 1000);
+    area.setHorizontalScrollAmount(100);
+    area.setVerticalScrollAmount(100);
+    press(150, 150);
+    release(150, 150);
+    area.setScrollAnimation(std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 30, 1.0f);
+    ASSERT_EQ(area.getPathLength(), 31u);
+    runLogic(32);
+    EXPECT_FALSE(area.isAnimating());
+    EXPECT_EQ(area.getHorizontalScrollAmount(), 0) << "moving the path right scrolls back to the left edge";
+    EXPECT_EQ(area.getVerticalScrollAmount(), area.getVerticalMaxScroll());
+    area.setScrollAnimation(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 30, 1.0f);
+    runLogic(32);
+    EXPECT_EQ(area.getHorizontalScrollAmount(), area.getHorizontalMaxScroll());
+    EXPECT_EQ(area.getVerticalScrollAmount(), 0);
+}
+
 TEST_F(ScrollAreaTest, MarkerGeometryDragAndBarPages) {
     // Content 188 x 1000 in a 200 x 200 area: bar (188, 0, 12, 200), marker 40 long over 160 of travel.
     EXPECT_EQ(area.getVerticalBarDimension(), Rectangle(188, 0, 12, 200));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "gui/exception.h"
 #include "gui/graphics.h"
@@ -21,6 +22,12 @@ namespace gui {
 namespace {
 
 constexpr const char* kFile = "engine/ui_lib/src/widgets/scrollarea";
+
+// Truncated toward zero into the int range: script amounts can take a path point or a drag step past it.
+template <typename T>
+int clampedInt(T value) {
+    return static_cast<int>(std::clamp<T>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // Half-open hit test that never hits an empty rectangle.
 bool hits(const Rectangle& r, int x, int y) {
@@ -415,8 +422,8 @@ void ScrollArea::dragTo(int x, int y) {
         const int64_t along = x - static_cast<int>(bar.x) - horizontalMarkerDragOffset_;
         setHorizontalScrollAmount(travel > 0 ? static_cast<int>(along * getHorizontalMaxScroll() / travel) : 0);
     } else {
-        setHorizontalScrollAmount(horizontalScroll_ + lastDragX_ - x);
-        setVerticalScrollAmount(verticalScroll_ + lastDragY_ - y);
+        setHorizontalScrollAmount(clampedInt(int64_t{horizontalScroll_} + lastDragX_ - x));
+        setVerticalScrollAmount(clampedInt(int64_t{verticalScroll_} + lastDragY_ - y));
         lastDragX_ = x;
         lastDragY_ = y;
     }
@@ -485,7 +492,7 @@ void ScrollArea::setScrollAnimation(int dx, int dy, int steps, float factor) {
     path_.reserve(static_cast<size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;
-        path_.push_back({static_cast<int>(lastDragX_ + dx * t), static_cast<int>(lastDragY_ + dy * t)});
+        path_.push_back({clampedInt(lastDragX_ + dx * t), clampedInt(lastDragY_ + dy * t)});
     }
 }
 
