@@ -17,6 +17,7 @@
 #include "engine_res/ResourceManager.h"
 #include "engine_util/CanvasScale.h"
 #include "engine_util/Clock.h"
+#include "engine_util/FloatToInt.h"
 #include "engine_util/GameInput.h"
 #include "engine_util/PlatformServices.h"
 #include "engine_util/TextureData.h"
@@ -247,7 +248,7 @@ void MainGameV2::drawStatistics() {
     figures.textureMBPeak = textureMBPeak_;
     char text[256];
     formatStatistics(figures, text, sizeof text);
-    const float x = static_cast<float>(static_cast<int>(canvas_.x + canvas_.width * uiSizeFactor_ * 0.5f));
+    const float x = static_cast<float>(truncateToInt(canvas_.x + canvas_.width * uiSizeFactor_ * 0.5f));
     const float y = canvas_.y + canvas_.height * uiSizeFactor_ - 20;
     graphic_->drawSizedString(text, 2, 0xFFFF0000u, 14, 0, nullptr, x, y);
     statisticsLog_.writeRow(getTickCount(), checkingMemory_, frameRate_.current(), frameRate_.minimum(),
