@@ -119,6 +119,17 @@ function fill(t, values)
 end
 )";
 
+// The field becomes the current map; img, anim and text are handles of the image, the animation and a
+// text object (read once the scripts' file-layout switch holds).
+inline const char kHandles[] = R"(
+    function C_InitGame()
+      field = ReadResExFromZip('res', 'maps/field.dt2')
+      img = ReadResExFromZip('res', 'img.dt0')
+      anim = ReadResExFromZip('res', 'walk.dt1')
+      text = CreateCStringObject('hi')
+    end
+)";
+
 }  // namespace apitest
 
 class ApiTest : public GameTest {

@@ -77,23 +77,13 @@ std::string describe(const std::vector<RenderCommand>& commands) {
     return out;
 }
 
-// The field becomes the current map; img, anim and text are handles of the image, the animation and a
-// text object (read once the scripts' file-layout switch holds).
-const char kHandles[] = R"(
-    function C_InitGame()
-      field = ReadResExFromZip('res', 'maps/field.dt2')
-      img = ReadResExFromZip('res', 'img.dt0')
-      anim = ReadResExFromZip('res', 'walk.dt1')
-      text = CreateCStringObject('hi')
-    end
-)";
 
 class DrawingApiTest : public ApiTest {
 protected:
     void SetUp() override {
         ApiTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        g_ = &startApi(kHandles);
+        g_ = &startApi(apitest::kHandles);
         ASSERT_EQ(g_->canvas().x, 28);
         ASSERT_EQ(g_->canvas().y, 32);
     }

@@ -42,19 +42,11 @@ function sweep(names, rounds, seed)
 end
 )";
 
-const char kHandles[] = R"(
-    function C_InitGame()
-      field = ReadResExFromZip('res', 'maps/field.dt2')
-      img = ReadResExFromZip('res', 'img.dt0')
-      anim = ReadResExFromZip('res', 'walk.dt1')
-      text = CreateCStringObject('hi')
-    end
-)";
 
 class ScriptApiSweepTest : public ApiTest {};
 
 TEST_F(ScriptApiSweepTest, AwkwardArgumentsComeBackAndLeaveTheGameRunning) {
-    MainGameV2& g = startApi(kHandles, kSweep);
+    MainGameV2& g = startApi(apitest::kHandles, kSweep);
     lua_State* L = g.scripts().state();
     ASSERT_NE(L, nullptr);
 
@@ -84,7 +76,7 @@ TEST_F(ScriptApiSweepTest, AwkwardArgumentsComeBackAndLeaveTheGameRunning) {
 
 // The debug figures are placed by the UI size factor, which a script can make as large as a float goes.
 TEST_F(ScriptApiSweepTest, DebugFiguresDrawUnderAHugeUiSizeFactor) {
-    startApi(kHandles);
+    startApi(apitest::kHandles);
     for (const char* factor : {"2^63", "1e300", "1/0", "3e38"}) {
         EXPECT_EQ(run(std::string("SetUiSizeFactor(") + factor + ") setDebugClient(true)"), "nil");
         frame();
