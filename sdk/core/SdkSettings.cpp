@@ -61,6 +61,7 @@ std::optional<SdkSettings> parseSdkSettings(const std::string& jsonText) {
                     readBase(object, "fallbackBase", s.fallbackBase) &&
                     readText(object, "passwordKeyText", s.passwordKeyText) &&
                     readText(object, "ipInterfaceName", s.ipInterfaceName) &&
+                    readText(object, "customerServicePhone", s.customerServicePhone) &&
                     readSeconds(object, "initOddTimeout", s.initOddTimeout) &&
                     readSeconds(object, "initEvenTimeout", s.initEvenTimeout) &&
                     readSeconds(object, "requestTimeout", s.requestTimeout);

@@ -21,6 +21,8 @@ struct SdkSettings {
     std::string passwordKeyText;
     // Interface whose IPv4 address goes into requests as "ip".
     std::string ipInterfaceName = "en0";
+    // The customer-service number shown on the password-recovery panels.
+    std::string customerServicePhone;
     // Time-outs in seconds: the initialisation tries (odd, even) and every other request.
     double initOddTimeout = 6.0;
     double initEvenTimeout = 8.0;
@@ -28,7 +30,8 @@ struct SdkSettings {
 };
 
 // Reads settings from JSON text with the members "releaseAccountBase", "releasePayBase",
-// "testAccountBase", "testPayBase", "fallbackBase", "passwordKeyText" and "ipInterfaceName" (texts)
+// "testAccountBase", "testPayBase", "fallbackBase", "passwordKeyText", "ipInterfaceName" and
+// "customerServicePhone" (texts)
 // and "initOddTimeout", "initEvenTimeout", "requestTimeout" (seconds). Absent members keep their
 // defaults. Nothing (and one log line) when the text is not a JSON object, a member has the wrong
 // type, a base lacks an http or https scheme, or a time-out is not positive.

@@ -20,6 +20,15 @@ void styleInputField(QDUITextField& field, bool tablet) {
     field.setRightViewMode(TextField::ViewMode::kAlways);
 }
 
+std::shared_ptr<QDUITextField> makeIconField(Rect frame, bool tablet, const std::string& placeholder,
+                                             std::shared_ptr<const Image> icon, float iconWidth, float iconHeight) {
+    auto field = std::make_shared<QDUITextField>(frame, tablet);
+    styleInputField(*field, tablet);
+    field->setPlaceholder(placeholder);
+    field->setLeftView(std::make_shared<ImageView>(Rect{0, 0, iconWidth, iconHeight}, std::move(icon)));
+    return field;
+}
+
 std::shared_ptr<Button> makeBlueButton(Rect frame, const std::string& title, float cornerRadius) {
     auto b = std::make_shared<Button>(frame);
     b->setBackgroundColor(sdkBlue());

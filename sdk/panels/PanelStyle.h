@@ -28,6 +28,9 @@ inline const Color kClear{0, 0, 0, 0};
 // Text colour (111, 114, 120), placeholder colour (174, 174, 174), font 22 on a tablet (17
 // otherwise), and a white background with a 0.5-point border in (170, 177, 187), corner radius 4.
 void styleInputField(QDUITextField& field, bool tablet);
+// A field of that style with a picture of iconWidth by iconHeight as its left view.
+std::shared_ptr<QDUITextField> makeIconField(Rect frame, bool tablet, const std::string& placeholder,
+                                             std::shared_ptr<const Image> icon, float iconWidth, float iconHeight);
 // An SDK-blue button with a white title (white at 0.2 while pressed) in font 20.
 std::shared_ptr<Button> makeBlueButton(Rect frame, const std::string& title, float cornerRadius);
 // A plain view filled with colour, taking no touches.

@@ -35,6 +35,14 @@ const char* panelKindName(PanelKind kind) {
             return "QDAccountRegisterUIView";
         case PanelKind::kGuestRegister:
             return "QDGuestRegisterUIView";
+        case PanelKind::kGuestBind:
+            return "QDGuestBindUIView";
+        case PanelKind::kSelectTypeForFindPassword:
+            return "QDSelectTypeForFindPasswordUIView";
+        case PanelKind::kInputValidateCodeToFindPassword:
+            return "QDInputValidateCodeToFindPasswordUIView";
+        case PanelKind::kFindPasswordByPhone:
+            return "QDFindPasswordByPhoneUIView";
     }
     return "";
 }
@@ -167,13 +175,17 @@ std::weak_ptr<TextFieldDelegate> QDFieldPanel::fieldDelegate() {
 
 void QDFieldPanel::installKeyboardLift(ScrollView& scroll, TextField* reference) {
     std::weak_ptr<QDPanel> weak = weak_from_this();
+    installKeyboardLift(scroll, [weak, reference]() -> View* {
+        auto self = weak.lock();
+        if (!self) return nullptr;
+        return reference ? reference : static_cast<QDFieldPanel*>(self.get())->selectedTextField_;
+    });
+}
+
+void QDFieldPanel::installKeyboardLift(ScrollView& scroll, std::function<View*()> reference) {
+    std::weak_ptr<QDPanel> weak = weak_from_this();
     lift_ = std::make_unique<KeyboardLift>(
-        *view(), scroll, context().metrics,
-        [weak, reference]() -> View* {
-            auto self = weak.lock();
-            if (!self) return nullptr;
-            return reference ? reference : static_cast<QDFieldPanel*>(self.get())->selectedTextField_;
-        },
+        *view(), scroll, context().metrics, std::move(reference),
         [weak] {
             auto self = weak.lock();
             if (!self) return;

@@ -41,6 +41,10 @@ enum class PanelKind {
     kPhoneRegister,    // QDPhoneRegisterUIView
     kAccountRegister,  // QDAccountRegisterUIView
     kGuestRegister,    // QDGuestRegisterUIView
+    kGuestBind,        // QDGuestBindUIView
+    kSelectTypeForFindPassword,       // QDSelectTypeForFindPasswordUIView
+    kInputValidateCodeToFindPassword,  // QDInputValidateCodeToFindPasswordUIView
+    kFindPasswordByPhone,             // QDFindPasswordByPhoneUIView
 };
 
 // The class name of the panel of a kind.
@@ -60,7 +64,8 @@ class PanelFactory {
 public:
     using Maker = std::function<std::shared_ptr<QDPanel>(const std::shared_ptr<PanelContext>&)>;
 
-    // The panels of the login container: login, picture code, real-name and agreement.
+    // The panels of the login container: login, picture code, real-name, agreement, registration,
+    // guest login and binding, and password recovery.
     static PanelFactory standard();
 
     void add(PanelKind kind, Maker maker) { makers_[kind] = std::move(maker); }
@@ -175,6 +180,8 @@ protected:
     // The keyboard lift over scroll, lifting reference (null: the field being edited); a tap on the
     // panel while the keyboard is up ends editing.
     void installKeyboardLift(ScrollView& scroll, TextField* reference = nullptr);
+    // The same with the view to lift chosen when the keyboard shows (null: none).
+    void installKeyboardLift(ScrollView& scroll, std::function<View*()> reference);
     // This panel as the delegate of its fields.
     std::weak_ptr<TextFieldDelegate> fieldDelegate();
     TextField* selectedTextField() const { return selectedTextField_; }

@@ -161,6 +161,31 @@ PICTURES = {
         (WHITE, segment(0.25, 0.52, 0.43, 0.7, 0.12)),
         (WHITE, segment(0.43, 0.7, 0.76, 0.3, 0.12)),
     ]),
+    # A phone with a dot for its mobile-number field.
+    "qdsdk.bundle/phone_login.png": (40, 46, [
+        (GREY, rect(0.18, 0.04, 0.82, 0.96, 0.12)),
+        (WHITE, rect(0.27, 0.13, 0.73, 0.78)),
+        (WHITE, circle(0.5, 0.87, 0.05)),
+    ]),
+    # Four dots in a frame: a code.
+    "qdsdk.bundle/valicode.png": (40, 24, [
+        (GREY, rect(0.02, 0.04, 0.98, 0.96, 0.15)),
+        (WHITE, rect(0.08, 0.16, 0.92, 0.84, 0.1)),
+        (GREY, circle(0.23, 0.5, 0.07)),
+        (GREY, circle(0.41, 0.5, 0.07)),
+        (GREY, circle(0.59, 0.5, 0.07)),
+        (GREY, circle(0.77, 0.5, 0.07)),
+    ]),
+    # Round radio buttons of the recovery ways.
+    "qdsdk.bundle/uncheck.png": (40, 40, [
+        (GREY, circle(0.5, 0.5, 0.46)),
+        (WHITE, circle(0.5, 0.5, 0.38)),
+    ]),
+    "qdsdk.bundle/checked.png": (40, 40, [
+        (BLUE, circle(0.5, 0.5, 0.46)),
+        (WHITE, circle(0.5, 0.5, 0.38)),
+        (BLUE, circle(0.5, 0.5, 0.22)),
+    ]),
 }
 
 if __name__ == "__main__":

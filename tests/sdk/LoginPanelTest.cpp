@@ -485,6 +485,7 @@ TEST(LoginPanelLinks, TappingALinkOrTheStripUnderItOpensItsPanel) {
     EXPECT_EQ(rig.host->take(), Events{"switch QDAccountLoginUIView -> QDFindPasswordUIView"});
     // A panel that is not available leaves the login panel shown.
     PanelRig bare;
+    bare.context->factory.add(PanelKind::kGuestRegister, [](const auto&) { return std::shared_ptr<QDPanel>(); });
     openLogin(bare).guestLogin();
     EXPECT_TRUE(bare.host->take().empty());
     EXPECT_EQ(bare.host->current->kind(), PanelKind::kLogin);

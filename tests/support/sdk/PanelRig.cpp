@@ -114,4 +114,10 @@ void PanelRig::backspace(int n) {
     for (int i = 0; i < n; ++i) window->sendBackspace();
 }
 
+void PanelRig::tap(View& view) {
+    const Point at = view.convertToWindow({view.frame().width / 2, view.frame().height / 2});
+    window->sendTouches(Window::TouchPhase::kBegan, {{1, at}});
+    window->sendTouches(Window::TouchPhase::kEnded, {{1, at}});
+}
+
 }  // namespace support_sdk

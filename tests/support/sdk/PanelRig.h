@@ -79,6 +79,8 @@ struct PanelRig {
     void type(TextField& field, const std::string& text);
     // Sends backspace n times to the field being edited.
     void backspace(int n = 1);
+    // A finger pressed and lifted at the middle of view, as a person taps it.
+    void tap(View& view);
 
     ManualLoopClock clock;
     RunLoop loop{clock};
