@@ -30,8 +30,10 @@ bool ScriptedTransport::end(const sdk::HttpResult& result) {
     for (auto& p : requests) {
         if (p.ended) continue;
         p.ended = true;
-        // The completion may send more requests, which moves the vector: run a copy.
-        sdk::HttpCompletion completion = p.completion;
+        // The completion may send more requests, which moves the vector: take it out first. Like a
+        // real transport, the request lets go of it (and of what it holds) once it has run.
+        sdk::HttpCompletion completion = std::move(p.completion);
+        p.completion = nullptr;
         completion(result);
         return true;
     }
