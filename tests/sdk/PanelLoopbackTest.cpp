@@ -1,7 +1,8 @@
 // The panels over the platform's HTTP client against the loopback account server: a login typed and
 // pressed in the panel reaches the server signed and the game hears its session id; every kind of
 // failing answer is shown as it should be and leaves the panel usable; a login that the server
-// wants verified completes only after the real-name panel's submit.
+// wants verified completes only after the real-name panel's submit; a guest logs in and later binds;
+// a password is reset by account with an SMS code.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,10 @@
 #include "sdk/core/QDUserDefaultsTool.h"
 #include "sdk/core/qdsdk.h"
 #include "sdk/panels/QDAccountLoginUIView.h"
+#include "sdk/panels/QDFindPasswordUIView.h"
+#include "sdk/panels/QDGuestRegisterUIView.h"
+#include "sdk/panels/QDInputValidateCodeToFindPasswordUIView.h"
+#include "sdk/panels/QDSelectTypeForFindPasswordUIView.h"
 #include "sdk/panels/QDUITextField.h"
 #include "sdk/panels/QDVerifyUIView.h"
 
@@ -174,6 +179,89 @@ TEST(PanelLoopback, ALoginTheServerWantsVerifiedCompletesAfterTheRealNameSubmit)
     using Data = std::map<std::string, std::string>;
     EXPECT_EQ(std::get<Data>(rig.sdk.host->posted[0].result.data), (Data{{"sid", "S7"}}));
     EXPECT_EQ(rig.sdk.host->posted[0].result.msg, "请实名");
+}
+
+TEST(PanelLoopback, AGuestPlaysAndLaterBindsAndARefusedBindKeepsTheGuestAccount) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    PanelRig rig(loopbackOptions(server));
+    rig.open(PanelKind::kGuestRegister);
+    press(rig, rig.shown<QDGuestRegisterUIView>().loginButton());
+    ASSERT_TRUE(waitForEvent(rig, "close login"));
+    EXPECT_EQ(QDUserDefaultsTool(*rig.sdk.sdk).getGuestAccount(), "guest001");
+    EXPECT_EQ(rig.sdk.sdk->sid(), "S2");
+
+    rig.host->take();
+    rig.open(PanelKind::kGuestRegister);
+    Button* toBind = rig.shown<QDGuestRegisterUIView>().bindButton();
+    ASSERT_NE(toBind, nullptr);
+    press(rig, *toBind);
+    auto& bind = rig.shown<QDGuestBindUIView>();
+    EXPECT_EQ(bind.txtUserName().text(), "guest001");
+    press(rig, bind.txtUserName());
+    rig.window->sendText("x");
+    press(rig, bind.txtPassword());
+    rig.window->sendText("Secret12");
+    server.script("/register/v2/g", ServerReply::json(R"({"status":"QDBD_002","msg":"账号已存在"})"));
+    press(rig, bind.btnSubmit());
+    ASSERT_TRUE(waitForEvent(rig, "toast 账号已存在"));
+    EXPECT_EQ(QDUserDefaultsTool(*rig.sdk.sdk).getGuestAccount(), "guest001");
+    EXPECT_TRUE(QDUserDefaultsTool(*rig.sdk.sdk).savedAccounts().empty());
+
+    press(rig, bind.btnSubmit());
+    ASSERT_TRUE(waitForEvent(rig, "close login"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const auto& r : requests) EXPECT_TRUE(r.signatureOk) << r.path;
+    const auto body = nlohmann::json::parse(requests.back().body);
+    EXPECT_EQ(body["uid"], "guest001");
+    EXPECT_EQ(body["newAccount"], "guest001x");
+    QDUserDefaultsTool tool(*rig.sdk.sdk);
+    EXPECT_TRUE(tool.isGuestFirstLogin());
+    EXPECT_EQ(tool.savedAccounts(), std::vector<std::string>{"walker2"});  // as the server names it
+    EXPECT_EQ(tool.savedPassword("walker2"), "Secret12");
+    EXPECT_EQ(rig.sdk.sdk->sid(), "S4");
+    EXPECT_EQ(rig.sdk.host->posted.size(), 2u);
+}
+
+TEST(PanelLoopback, ARecoveryByAccountResetsThePasswordWithTheSmsCodeAndTheLoginPanelShowsIt) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    PanelRig rig(loopbackOptions(server));
+    rig.open(PanelKind::kFindPassword);
+    auto& entry = rig.shown<QDFindPasswordUIView>();
+    entry.accountSelected();
+    press(rig, entry.txtInput());
+    rig.window->sendText("walker");
+    press(rig, entry.btnSubmit());
+    ASSERT_TRUE(waitForEvent(rig, "switch QDFindPasswordUIView -> QDSelectTypeForFindPasswordUIView"));
+    auto& choice = rig.shown<QDSelectTypeForFindPasswordUIView>();
+    ASSERT_EQ(choice.ways().size(), 2u);
+    press(rig, *choice.ways()[0]);
+    ASSERT_TRUE(
+        waitForEvent(rig, "switch QDSelectTypeForFindPasswordUIView -> QDInputValidateCodeToFindPasswordUIView"));
+    auto& reset = rig.shown<QDInputValidateCodeToFindPasswordUIView>();
+    EXPECT_EQ(reset.hintLine()->text(), "正在向手机138****1234发送验证码");
+    press(rig, reset.txtValidateCode());
+    rig.window->sendText("4321");
+    press(rig, *reset.numberPad().key(10));  // done: the pad no longer covers the password
+    press(rig, reset.txtPassword());
+    rig.window->sendText("NewPass1");
+    press(rig, reset.btnSubmit());
+    ASSERT_TRUE(waitForEvent(rig, "alert |密码已重置|确定"));
+    rig.host->dismissAlert();
+    auto& login = rig.shown<QDAccountLoginUIView>();
+    EXPECT_EQ(login.txtUserName().text(), "walker");
+    EXPECT_EQ(login.txtPassword().text(), "NewPass1");
+
+    std::vector<std::string> paths;
+    for (const auto& r : server.requests()) {
+        paths.push_back(r.path);
+        EXPECT_TRUE(r.signatureOk) << r.path;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/retrievePwd/a", "/retrievePwd/b", "/retrievePwd/v2/d"}));
+    const auto body = nlohmann::json::parse(server.requests().back().body);
+    EXPECT_EQ(body["account"], "walker");
+    EXPECT_EQ(body["vcode"], "4321");
+    EXPECT_EQ(body["password"], "NewPass1");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The panels in an SDL2 window under xvfb-run: SDL clicks and text events type an account and a
-// password and press the login button, the loopback server receives the signed login, and the
-// screenshots of the login, picture-code, real-name and agreement panels hold their labels' text,
-// drawn in the system font (CJK included).
+// The panels in an SDL2 window under xvfb-run, driven by SDL clicks and text events. A login: an
+// account and a password typed, the login button pressed, the loopback server receives the signed
+// login. A mobile registration: the number clicked on the digit pad, the code asked for with the
+// countdown in the button's title, the code and password typed and confirmed. The screenshots of
+// every panel on the way hold their labels' text, drawn in the system font (CJK included).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "LoopbackSdkServer.h"
@@ -91,17 +94,43 @@ protected:
     fs::path dir_;
 };
 
+// Runs the window program's flow against server; its output.
+std::string runFlow(const fs::path& dir, LoopbackSdkServer& server, const std::string& flow) {
+    const testproc::ProcessResult r =
+        testproc::runProcess({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", SDK_PANEL_WINDOW_PROGRAM,
+                              "--account-base", server.base(ServerRole::Account), "--resources",
+                              support_sdk::sdkResourceRoot(), "--out", dir.string(), "--flow", flow},
+                             childEnvironment());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("all panels shown"), std::string::npos) << r.output;
+    return r.output;
+}
+
+// Every label noted in rects.txt is drawn in its screenshot; the names of the screenshots.
+std::set<std::string> checkScreenshots(const fs::path& dir) {
+    const std::vector<LabelSpot> spots = readSpots((dir / "rects.txt").string());
+    std::set<std::string> pictures;
+    for (const LabelSpot& s : spots) {
+        SCOPED_TRACE(s.picture + ": " + s.text);
+        pictures.insert(s.picture);
+        auto shot = Image::fromFile((dir / (s.picture + ".png")).string());
+        if (!shot) {
+            ADD_FAILURE() << "no screenshot";
+            continue;
+        }
+        const auto [drawn, expected] = inkOf(*shot, s);
+        EXPECT_GT(expected, 20);
+        EXPECT_GT(drawn, expected / 2);
+        EXPECT_LT(drawn, expected * 2);
+    }
+    return pictures;
+}
+
 TEST_F(PanelWindowTest, ALoginTypedAndClickedInTheWindowReachesTheServerAndEveryPanelShowsItsTexts) {
     LoopbackSdkServer server(support_sdk::kRigAppKey);
     server.script("/login/v3/nlogin", ServerReply::json(R"({"status":"QDDL_001","msg":"密码错误"})"));
     server.script("/login/v3/nlogin", ServerReply::json(R"({"status":"QDDL_111","msg":"请实名","sid":"S7"})"));
-    const testproc::ProcessResult r =
-        testproc::runProcess({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", SDK_PANEL_WINDOW_PROGRAM,
-                              "--account-base", server.base(ServerRole::Account), "--resources",
-                              support_sdk::sdkResourceRoot(), "--out", dir_.string()},
-                             childEnvironment());
-    ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("all panels shown"), std::string::npos) << r.output;
+    runFlow(dir_, server, "login");
 
     std::vector<std::string> paths;
     for (const auto& request : server.requests()) {
@@ -113,20 +142,45 @@ TEST_F(PanelWindowTest, ALoginTypedAndClickedInTheWindowReachesTheServerAndEvery
         EXPECT_EQ(body["password"], "secret12");
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"/init", "/login/v3/nlogin", "/login/v3/nlogin", "/realname/initInfo"}));
+    EXPECT_EQ(checkScreenshots(dir_), (std::set<std::string>{"login", "picture-code", "real-name", "agreement"}));
+}
 
-    const std::vector<LabelSpot> spots = readSpots((dir_ / "rects.txt").string());
-    std::set<std::string> pictures;
-    for (const LabelSpot& s : spots) {
-        SCOPED_TRACE(s.picture + ": " + s.text);
-        pictures.insert(s.picture);
-        auto shot = Image::fromFile((dir_ / (s.picture + ".png")).string());
-        ASSERT_TRUE(shot);
-        const auto [drawn, expected] = inkOf(*shot, s);
-        EXPECT_GT(expected, 20);
-        EXPECT_GT(drawn, expected / 2);
-        EXPECT_LT(drawn, expected * 2);
+TEST_F(PanelWindowTest, AMobileRegistrationTypedInTheWindowCountsDownAndEveryRegistrationPanelShowsItsTexts) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    const std::string output = runFlow(dir_, server, "registration");
+
+    // The countdown ran in the button's title: two titles a second or so apart.
+    const std::regex countdown("countdown  (\\d\\d)s重新获取  then  (\\d\\d)s重新获取 ");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(output, m, countdown)) << output;
+    EXPECT_EQ(m[1].str(), "60");
+    EXPECT_LT(std::stoi(m[2].str()), 60);
+    EXPECT_GE(std::stoi(m[2].str()), 50);
+    EXPECT_NE(output.find("mobile registration done, sid S5"), std::string::npos) << output;
+
+    std::vector<std::string> paths;
+    for (const auto& request : server.requests()) {
+        paths.push_back(request.path);
+        EXPECT_TRUE(request.signatureOk) << request.path;
+        const auto body = nlohmann::json::parse(request.body);
+        if (request.path == "/register/v2/rvcode") {
+            EXPECT_EQ(body["mobile"], "13800138000");
+        }
+        if (request.path == "/register/v2/mr") {
+            EXPECT_EQ(body["mobile"], "13800138000");
+            EXPECT_EQ(body["vcode"], "4321");
+            EXPECT_EQ(body["password"], "Secret12");
+        }
+        if (request.path == "/retrievePwd/a") {
+            EXPECT_EQ(body["account"], "walker1");
+        }
     }
-    EXPECT_EQ(pictures, (std::set<std::string>{"login", "picture-code", "real-name", "agreement"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/init", "/register/v2/rvcode", "/register/v2/mr", "/register/v2/prer",
+                                               "/register/g", "/retrievePwd/a", "/retrievePwd/b",
+                                               "/retrievePwd/v2/a"}));
+    EXPECT_EQ(checkScreenshots(dir_),
+              (std::set<std::string>{"phone-register", "account-register", "guest", "guest-bind", "find-password",
+                                     "recovery-ways", "reset-by-account", "reset-by-phone"}));
 }
 
 }  // namespace
