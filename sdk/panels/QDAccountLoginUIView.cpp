@@ -18,13 +18,13 @@
 #include "sdk/panels/QDRadioButton.h"
 #include "sdk/panels/QDUIButton.h"
 #include "sdk/panels/QDUITextField.h"
+#include "sdk/panels/RegistrationPanel.h"
 
 namespace sdk {
 
 namespace {
 
 constexpr const char* kLoggingInLabel = "登陆中";
-constexpr const char* kRegisteringLabel = "注册中";
 constexpr const char* kNoLastAccountMessage = "检测不到上次登录账号，无法认证";
 constexpr size_t kMaxInputLength = 12;
 
@@ -305,11 +305,7 @@ void QDAccountLoginUIView::onLoginReply(const HttpResult& result, const std::str
             verifyRequired(sid.value_or(""), reply.msg().value_or(""));
             return;
         }
-        std::map<std::string, std::string> data;
-        if (sid) data["sid"] = *sid;
-        QDSendMsgToGame::sendMsgToGameWithStatus(sdk(), true, reply.msg(), data, kLoginResultNotification);
-        host().removePanel(*this);
-        host().closeLoginContainer();
+        reportLoginAndClose(*this, reply);
         return;
     }
     if (reply.statusIs("QDDL_001")) {

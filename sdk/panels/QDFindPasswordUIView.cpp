@@ -16,6 +16,7 @@
 #include "sdk/panels/PasswordRecovery.h"
 #include "sdk/panels/QDMultiVersionTool.h"
 #include "sdk/panels/QDUITextField.h"
+#include "sdk/panels/RegistrationPanel.h"
 #include "sdk/panels/SdkResources.h"
 
 namespace sdk {
@@ -43,11 +44,8 @@ std::shared_ptr<QDFindPasswordUIView> QDFindPasswordUIView::create(const std::sh
 
 void QDFindPasswordUIView::build() {
     const bool tablet = isTablet();
-    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
-    view()->addSubview(scroll_);
+    scroll_ = addSkeletonTop(*this, "找回密码", call(&QDFindPasswordUIView::backToPreviousView));
     View& content = scroll_->contentView();
-    addPanelHeader(content, width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), "找回密码", 0.5f,
-                   picture("qdsdk.bundle/back.png"), call(&QDFindPasswordUIView::backToPreviousView));
     buildModes();
 
     pad_ = QDNumberPadKeyboard::create(context().metrics, *context().resources);

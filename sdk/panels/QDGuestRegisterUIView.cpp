@@ -44,10 +44,7 @@ std::shared_ptr<QDGuestRegisterUIView> QDGuestRegisterUIView::create(const std::
 
 void QDGuestRegisterUIView::build() {
     const bool tablet = isTablet();
-    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
-    view()->addSubview(scroll_);
-    addPanelHeader(scroll_->contentView(), width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), "游客登录",
-                   0.5f, picture("qdsdk.bundle/back.png"), call(&QDGuestRegisterUIView::backToPreviousView));
+    scroll_ = addSkeletonTop(*this, "游客登录", call(&QDGuestRegisterUIView::backToPreviousView));
 
     auto heading = std::make_shared<Label>(fraction(0.247f, 0.183f, 0.507f, 0.077f));
     heading->setText("免责声明");
@@ -102,14 +99,9 @@ void QDGuestRegisterUIView::onLoginReply(const HttpResult& result) {
     // A reply that names no account leaves the stored guest account as it was.
     const std::optional<std::string> account = reply.text("account");
     if (!QDStringTool::isBlankString(account)) QDUserDefaultsTool(sdk()).updateGuestAccount(*account);
-    const std::optional<std::string> sid = reply.text("sid");
-    sdk().loginInfo().updateSid(sid);
-    std::map<std::string, std::string> data;
-    if (sid) data["sid"] = *sid;
-    QDSendMsgToGame::sendMsgToGameWithStatus(sdk(), true, reply.msg(), data, kLoginResultNotification);
+    sdk().loginInfo().updateSid(reply.text("sid"));
     host().hideSpinner(*this);
-    host().removePanel(*this);
-    host().closeLoginContainer();
+    reportLoginAndClose(*this, reply);
 }
 
 void QDGuestRegisterUIView::toGuestBound() {

@@ -19,6 +19,7 @@
 #include "sdk/panels/PasswordRecovery.h"
 #include "sdk/panels/QDMultiVersionTool.h"
 #include "sdk/panels/QDUITextField.h"
+#include "sdk/panels/RegistrationPanel.h"
 #include "sdk/panels/SdkResources.h"
 
 namespace sdk {
@@ -60,11 +61,8 @@ std::shared_ptr<QDFindPasswordByPhoneUIView> QDFindPasswordByPhoneUIView::create
 
 void QDInputValidateCodeToFindPasswordUIView::build() {
     const bool tablet = isTablet();
-    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
-    view()->addSubview(scroll_);
+    scroll_ = addSkeletonTop(*this, "重置密码", call(&QDInputValidateCodeToFindPasswordUIView::backToPreviousView));
     View& content = scroll_->contentView();
-    addPanelHeader(content, width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), "重置密码", 0.5f,
-                   picture("qdsdk.bundle/back.png"), call(&QDInputValidateCodeToFindPasswordUIView::backToPreviousView));
 
     pad_ = QDNumberPadKeyboard::create(context().metrics, *context().resources);
     pad_->setDelegate(std::shared_ptr<QDNumberPadKeyboardDelegate>(shared_from_this(), this));

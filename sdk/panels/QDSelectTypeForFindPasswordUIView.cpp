@@ -8,6 +8,7 @@
 #include "sdk/panels/PanelStyle.h"
 #include "sdk/panels/PasswordRecovery.h"
 #include "sdk/panels/QDMultiVersionTool.h"
+#include "sdk/panels/RegistrationPanel.h"
 #include "sdk/panels/SdkResources.h"
 
 namespace sdk {
@@ -31,11 +32,8 @@ std::shared_ptr<QDSelectTypeForFindPasswordUIView> QDSelectTypeForFindPasswordUI
 }
 
 void QDSelectTypeForFindPasswordUIView::build() {
-    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
-    view()->addSubview(scroll_);
+    scroll_ = addSkeletonTop(*this, "找回密码", call(&QDSelectTypeForFindPasswordUIView::backToPreviousView));
     View& content = scroll_->contentView();
-    addPanelHeader(content, width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), "找回密码", 0.5f,
-                   picture("qdsdk.bundle/back.png"), call(&QDSelectTypeForFindPasswordUIView::backToPreviousView));
     content.addSubview(makeHelpLine(fraction(0.27f, 0.86f, 0.46f, 0.086f), sdk().settings().customerServicePhone));
 }
 

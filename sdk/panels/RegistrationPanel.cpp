@@ -10,16 +10,23 @@
 #include "sdk/core/qdsdk.h"
 #include "sdk/panels/PanelStyle.h"
 #include "sdk/panels/QDUITextField.h"
+#include "sdk/panels/SdkResources.h"
 
 namespace sdk {
 
 // ---- skeleton
 
+std::shared_ptr<ScrollView> addSkeletonTop(QDPanel& panel, const std::string& title, std::function<void()> back) {
+    const float w = panel.view()->frame().width, h = panel.view()->frame().height;
+    auto scroll = std::make_shared<ScrollView>(Rect{0, 0, w, h});
+    panel.view()->addSubview(scroll);
+    addPanelHeader(scroll->contentView(), w, h, {0.387f * w, 0.01f * h, 0.226f * w, 0.106f * h}, title, 0.5f,
+                   panel.context().resources->image("qdsdk.bundle/back.png"), std::move(back));
+    return scroll;
+}
+
 void RegistrationPanel::buildSkeleton(const std::string& title) {
-    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, width(), height()});
-    view()->addSubview(scroll_);
-    addPanelHeader(scroll_->contentView(), width(), height(), fraction(0.387f, 0.01f, 0.226f, 0.106f), title,
-                   0.5f, picture("qdsdk.bundle/back.png"), call(&RegistrationPanel::backToPreviousView));
+    scroll_ = addSkeletonTop(*this, title, call(&RegistrationPanel::backToPreviousView));
 }
 
 std::shared_ptr<QDUITextField> RegistrationPanel::addField(Rect frame, const std::string& placeholder,
@@ -114,12 +121,16 @@ void RegistrationPanel::finishLogin(const std::string& account, const QDReply& r
         jumpToRealNameView(account, sid.value_or(""), reply.msg().value_or(""));
         return;
     }
-    std::map<std::string, std::string> data;
-    if (sid) data["sid"] = *sid;
-    QDSendMsgToGame::sendMsgToGameWithStatus(sdk(), true, reply.msg(), data, kLoginResultNotification);
     host().hideSpinner(*this);
-    host().removePanel(*this);
-    host().closeLoginContainer();
+    reportLoginAndClose(*this, reply);
+}
+
+void reportLoginAndClose(QDPanel& panel, const QDReply& reply) {
+    std::map<std::string, std::string> data;
+    if (const std::optional<std::string> sid = reply.text("sid")) data["sid"] = *sid;
+    QDSendMsgToGame::sendMsgToGameWithStatus(panel.sdk(), true, reply.msg(), data, kLoginResultNotification);
+    panel.host().removePanel(panel);
+    panel.host().closeLoginContainer();
 }
 
 void RegistrationPanel::jumpToRealNameView(const std::string& account, const std::string& sid,

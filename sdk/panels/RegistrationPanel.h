@@ -28,6 +28,13 @@ struct HttpResult;
 
 inline constexpr const char* kRegisteringLabel = "注册中";
 
+// The skeleton's top, shared with the guest and recovery panels: a scroll view over the whole panel
+// holding the back area (running back) and the centred title above the separator.
+std::shared_ptr<ScrollView> addSkeletonTop(QDPanel& panel, const std::string& title, std::function<void()> back);
+// A login that succeeded: the game hears it with the reply's msg and {"sid"} (empty without one),
+// then panel leaves and the login container closes.
+void reportLoginAndClose(QDPanel& panel, const QDReply& reply);
+
 class RegistrationPanel : public QDFieldPanel {
 public:
     // The agreement box: flips it; the confirm button is usable (alpha 1.0) only while it is ticked.
