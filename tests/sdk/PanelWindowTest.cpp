@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -150,12 +149,19 @@ TEST_F(PanelWindowTest, AMobileRegistrationTypedInTheWindowCountsDownAndEveryReg
     const std::string output = runFlow(dir_, server, "registration");
 
     // The countdown ran in the button's title: two titles a second or so apart.
-    const std::regex countdown("countdown  (\\d\\d)s重新获取  then  (\\d\\d)s重新获取 ");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(output, m, countdown)) << output;
-    EXPECT_EQ(m[1].str(), "60");
-    EXPECT_LT(std::stoi(m[2].str()), 60);
-    EXPECT_GE(std::stoi(m[2].str()), 50);
+    const std::string tick = "s重新获取 ";
+    const size_t at = output.find("countdown  ");
+    ASSERT_NE(at, std::string::npos) << output;
+    std::istringstream line(output.substr(at + 11));
+    int first = 0, second = 0;
+    std::string firstRest, then, secondRest;
+    line >> first >> firstRest >> then >> second >> secondRest;
+    EXPECT_EQ(first, 60);
+    EXPECT_EQ(firstRest + " ", tick);
+    EXPECT_EQ(then, "then");
+    EXPECT_LT(second, 60);
+    EXPECT_GE(second, 50);
+    EXPECT_EQ(secondRest + " ", tick);
     EXPECT_NE(output.find("mobile registration done, sid S5"), std::string::npos) << output;
 
     std::vector<std::string> paths;

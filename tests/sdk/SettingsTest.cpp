@@ -16,6 +16,7 @@ TEST(SdkSettingsFile, TheShippedFileReads) {
     EXPECT_EQ(s->releasePayBase.substr(s->releasePayBase.size() - 5), ":4004");
     EXPECT_EQ(s->testAccountBase, s->testPayBase);
     EXPECT_EQ(s->requestTimeout, 8.0);
+    EXPECT_FALSE(s->customerServicePhone.empty());
 }
 
 TEST(SdkSettingsFile, MembersAreCheckedAndBasesKeepTheirScheme) {
@@ -31,6 +32,7 @@ TEST(SdkSettingsFile, MembersAreCheckedAndBasesKeepTheirScheme) {
         {"base without a scheme", R"({"releasePayBase":"a.test:4004"})", false, "releasePayBase"},
         {"base with another scheme", R"({"fallbackBase":"ftp://a.test"})", false, "fallbackBase"},
         {"key text of another type", R"({"passwordKeyText":12345678})", false, "passwordKeyText"},
+        {"service phone of another type", R"({"customerServicePhone":4000000000})", false, "customerServicePhone"},
         {"time-out not positive", R"({"requestTimeout":0})", false, "requestTimeout"},
         {"time-out as text", R"({"initOddTimeout":"6"})", false, "initOddTimeout"},
         {"not an object", "[1,2]", false, "not a JSON object"},
