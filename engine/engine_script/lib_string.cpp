@@ -637,6 +637,10 @@ int str_gsub(lua_State* L) {
 
 constexpr char kFormatFlags[] = "-+ #0";
 constexpr size_t kMaxItem = 512;
+
+inline bool isFormatFlag(char c) {
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
+}
 constexpr size_t kMaxFormat = 20;  // "%", 5 flags, 2+1+2 digits, "l", the letter and a zero
 
 void addQuoted(lua_State* L, luaL_Buffer* b, int arg) {
@@ -670,7 +674,7 @@ void addQuoted(lua_State* L, luaL_Buffer* b, int arg) {
 // the conversion letter.
 const char* scanFormat(lua_State* L, const char* strfrmt, char* form) {
     const char* p = strfrmt;
-    while (*p != '\0' && strchr(kFormatFlags, *p) != nullptr) p++;
+    while (isFormatFlag(*p)) p++;
     if (static_cast<size_t>(p - strfrmt) >= sizeof(kFormatFlags))
         luaL_error(L, "invalid format (repeated flags)");
     if (isdigit(uchar(*p))) p++;
@@ -708,7 +712,7 @@ unsigned long toUnsignedLong(lua_Number d) {
 bool formatFloat(char* out, size_t cap, const char* form, double v) {
     const char* p = form + 1;
     bool left = false, zero = false, plus = false, space = false;
-    for (; strchr(kFormatFlags, *p) != nullptr && *p != '\0'; p++) {
+    for (; isFormatFlag(*p); p++) {
         switch (*p) {
             case '-':
                 left = true;
@@ -753,10 +757,15 @@ bool formatFloat(char* out, size_t cap, const char* form, double v) {
         memcpy(body, "nan", 3);
         blen = 3;
     } else {
-        auto res = std::to_chars(body, body + sizeof(body) - 1, std::fabs(v), fmt, precision);
-        if (res.ec != std::errc()) return false;
-        *res.ptr = '\0';
-        blen = script::localizeDecimalPoint(body, static_cast<size_t>(res.ptr - body), sizeof(body));
+        // fixed notation of moderate values exactly with integers, the rest through to_chars
+        blen = fmt == std::chars_format::fixed && finite ? script::fixedText(body, std::fabs(v), precision) : 0;
+        if (blen == 0) {
+            auto res = std::to_chars(body, body + sizeof(body) - 1, std::fabs(v), fmt, precision);
+            if (res.ec != std::errc()) return false;
+            *res.ptr = '\0';
+            blen = static_cast<size_t>(res.ptr - body);
+        }
+        blen = script::localizeDecimalPoint(body, blen, sizeof(body));
     }
     if (isupper(uchar(letter)))
         for (size_t i = 0; i < blen; i++) body[i] = static_cast<char>(toupper(uchar(body[i])));

@@ -62,7 +62,7 @@ bool str2numberC(const char* s, lua_Number* result) {
 
 namespace {
 
-// Digits of v (below 10^16) at the end of the 16-byte field that ends at end; returns the first.
+// Digits of v at the end of the field (of 20 bytes or more) that ends at end; returns the first.
 char* writeDigits(char* end, uint64_t v) {
     static const char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -99,12 +99,80 @@ size_t localizeDecimalPoint(char* buff, size_t len, size_t cap) {
     return len - 1 + dpl;
 }
 
+size_t fixedText(char* buff, double a, int precision) {
+    static constexpr uint64_t kPow10[] = {1u,
+                                          10u,
+                                          100u,
+                                          1000u,
+                                          10000u,
+                                          100000u,
+                                          1000000u,
+                                          10000000u,
+                                          100000000u,
+                                          1000000000u,
+                                          10000000000u,
+                                          100000000000u,
+                                          1000000000000u,
+                                          10000000000000u,
+                                          100000000000000u,
+                                          1000000000000000u,
+                                          10000000000000000u,
+                                          100000000000000000u,
+                                          1000000000000000000u,
+                                          10000000000000000000u};
+    if (precision < 0 || precision > 19) return 0;
+    // a = m * 2^e exactly
+    uint64_t bits;
+    memcpy(&bits, &a, sizeof bits);
+    auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    // q = a * 10^precision rounded to the nearest integer, ties to even
+    using u128 = unsigned __int128;
+    u128 scaled = static_cast<u128>(m) * kPow10[precision];  // below 2^117
+    u128 q;
+    if (e >= 0) {
+        if (e >= 64 || (scaled >> (64 - e)) != 0) return 0;
+        q = scaled << e;
+    } else if (-e >= 118) {
+        q = 0;  // below half of the last digit
+    } else {
+        int s = -e;
+        q = scaled >> s;
+        u128 rest = scaled & ((u128{1} << s) - 1);
+        u128 half = u128{1} << (s - 1);
+        if (rest > half || (rest == half && (q & 1) != 0)) q++;
+    }
+    if ((q >> 64) != 0) return 0;
+    auto v = static_cast<uint64_t>(q);
+    char field[24];
+    char* end = field + sizeof field;
+    char* o = buff;
+    char* first = writeDigits(end, v / kPow10[precision]);
+    size_t l = static_cast<size_t>(end - first);
+    o = static_cast<char*>(memcpy(o, first, l)) + l;
+    if (precision > 0) {
+        *o++ = '.';
+        first = writeDigits(end, v % kPow10[precision]);
+        l = static_cast<size_t>(end - first);
+        size_t zeros = static_cast<size_t>(precision) - l;
+        o = static_cast<char*>(memset(o, '0', zeros)) + zeros;
+        o = static_cast<char*>(memcpy(o, first, l)) + l;
+    }
+    *o = '\0';
+    return static_cast<size_t>(o - buff);
+}
+
 int number2str(char* buff, lua_Number n) {
     // integral values of at most 14 digits: %.14g writes them as plain integers
     if (n > -1e14 && n < 1e14) {
         auto i = static_cast<int64_t>(n);
         if (static_cast<lua_Number>(i) == n && !(i == 0 && signbit(n))) {
-            char digits[16];
+            char digits[24];
             char* first = writeDigits(digits + sizeof digits, static_cast<uint64_t>(i < 0 ? -i : i));
             char* o = buff;
             if (i < 0) *o++ = '-';

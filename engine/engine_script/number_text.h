@@ -19,5 +19,10 @@ int number2str(char* buff, lua_Number n);
 // Puts the locale's decimal point in place of the first "." of buff (len bytes and a zero, cap
 // bytes of room); returns the new length. Texts made in the "C" locale follow the locale so.
 size_t localizeDecimalPoint(char* buff, size_t len, size_t cap);
+// The text of "%.<precision>f" for a finite a >= 0 with "." as the decimal point, computed exactly
+// with integers (ties to even, as printf rounds); buff holds kMaxFixedText bytes. Returns the
+// length, or 0 when a scaled by 10^precision does not fit 64 bits or precision is above 19.
+constexpr size_t kMaxFixedText = 48;
+size_t fixedText(char* buff, double a, int precision);
 
 }  // namespace script

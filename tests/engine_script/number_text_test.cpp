@@ -77,6 +77,47 @@ TEST(NumberWriter, GivesTheTextOfTheCLibrary) {
     EXPECT_GT(checked, 180000);
 }
 
+// Fixed notation written with integers: every precision it takes, against printf, over the
+// writer's values plus exact binary ties (k/2^n), quotients like i/7 and values around 2^64 once
+// scaled, where it must hand over (return 0) instead of giving wrong digits.
+TEST(FixedText, GivesTheDigitsOfTheCLibraryOrHandsOver) {
+    std::vector<double> special;
+    for (int i = 1; i < 4000; i++) {
+        special.push_back(i / 7.0);
+        special.push_back(i / 8.0);
+        special.push_back(i / 1024.0);
+        special.push_back(i * 0.005);
+    }
+    for (int p = 0; p <= 19; p++) {
+        double edge = 18446744073709551616.0 / pow(10.0, p);
+        for (double f : {0.999999, 0.9999999999, 1.0, 1.0000001}) special.push_back(edge * f);
+    }
+    int written = 0, handedOver = 0;
+    char ours[script::kMaxFixedText];
+    char theirs[400];
+    auto check = [&](double x, int p) {
+        double a = fabs(x);
+        size_t len = script::fixedText(ours, a, p);
+        if (len == 0) {
+            handedOver++;
+            return true;
+        }
+        snprintf(theirs, sizeof theirs, "%.*f", p, a);
+        EXPECT_STREQ(ours, theirs) << "precision " << p << " of " << cText(a);
+        EXPECT_EQ(len, strlen(theirs));
+        written++;
+        return strcmp(ours, theirs) == 0;
+    };
+    for (double x : special)
+        for (int p = 0; p <= 20; p++) ASSERT_TRUE(check(x, p));
+    for (double x : writerValues()) {
+        if (!std::isfinite(x)) continue;
+        for (int p : {0, 1, 2, 5, 9, 14, 19, 20}) ASSERT_TRUE(check(x, p));
+    }
+    EXPECT_GT(written, 500000);
+    EXPECT_GT(handedOver, 100000);  // large values and precision 20
+}
+
 TEST(NumberReader, ReadsPlainAndOtherNumerals) {
     struct Case {
         const char* text;
