@@ -275,9 +275,46 @@ const char* matchBalance(MatchState* ms, const char* s, const char* p) {
     return nullptr;
 }
 
+// End of the run of bytes from s that pass test.
+template <typename Test>
+const char* runEnd(const char* s, const char* e, Test test) {
+    while (s < e && test(uchar(*s))) s++;
+    return s;
+}
+
+// Number of bytes from s that match the single class at p (ending at ep) one after another: the
+// class is decoded once for the run rather than once per byte.
+ptrdiff_t classRun(MatchState* ms, const char* s, const char* p, const char* ep) {
+    const char* e = ms->src_end;
+    switch (*p) {
+        case '.':
+            return e - s;
+        case '[':
+            return runEnd(s, e, [&](int c) { return matchBracketClass(c, p, ep - 1); }) - s;
+        case kEsc: {
+            int cl = uchar(p[1]);
+            switch (cl) {
+                case 'd':
+                    return runEnd(s, e, [](int c) { return static_cast<unsigned>(c - '0') < 10u; }) - s;
+                case 'a':
+                    return runEnd(s, e, [](int c) { return isalpha(c) != 0; }) - s;
+                case 'w':
+                    return runEnd(s, e, [](int c) { return isalnum(c) != 0; }) - s;
+                case 's':
+                    return runEnd(s, e, [](int c) { return isspace(c) != 0; }) - s;
+                default:
+                    return runEnd(s, e, [cl](int c) { return matchClass(c, cl); }) - s;
+            }
+        }
+        default: {
+            int literal = uchar(*p);
+            return runEnd(s, e, [literal](int c) { return c == literal; }) - s;
+        }
+    }
+}
+
 const char* maxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
-    ptrdiff_t i = 0;
-    while (s + i < ms->src_end && singleMatch(uchar(*(s + i)), p, ep)) i++;
+    ptrdiff_t i = classRun(ms, s, p, ep);
     while (i >= 0) {  // try with the longest repetition first
         const char* res = match(ms, s + i, ep + 1);
         if (res) return res;
@@ -463,6 +500,47 @@ int pushCaptures(MatchState* ms, const char* s, const char* e) {
     return nlevels;
 }
 
+// The single class that every match of the pattern p (up to pend) starts with, when its first
+// item, after any capture openings, is one character or a '%' class that must occur at least
+// once: starts where that class fails need no attempt. Null when the first item may match
+// nothing or is anything else (where an attempt may also raise the pattern's error).
+struct FirstClass {
+    const char* p = nullptr;
+    const char* ep = nullptr;
+};
+
+FirstClass firstClass(const char* p, const char* pend) {
+    int opened = 0;
+    while (p < pend && *p == '(') {
+        p++;
+        opened++;
+    }
+    if (p >= pend || opened >= kMaxCaptures) return {};
+    const char* ep;
+    if (*p == kEsc) {
+        if (p + 1 >= pend) return {};
+        char c = p[1];
+        if (c == 'b' || c == 'f' || isdigit(uchar(c))) return {};
+        ep = p + 2;
+    } else {
+        if (*p == ')' || *p == '[' || *p == '.' || *p == '$') return {};
+        ep = p + 1;
+    }
+    if (ep < pend && (*ep == '*' || *ep == '?' || *ep == '-')) return {};
+    return {p, ep};
+}
+
+// The first position from s (or the end) where the class fc can match.
+const char* nextStart(const FirstClass& fc, const char* s, const char* end) {
+    if (*fc.p != kEsc) {
+        const void* hit = memchr(s, *fc.p, static_cast<size_t>(end - s));
+        return hit != nullptr ? static_cast<const char*>(hit) : end;
+    }
+    int cl = uchar(fc.p[1]);
+    while (s < end && !matchClass(uchar(*s), cl)) s++;
+    return s;
+}
+
 bool hasSpecials(const char* p, size_t lp) {
     for (size_t i = 0; i < lp; i++)
         if (strchr(kSpecials, p[i]) != nullptr && p[i] != '\0') return true;
@@ -494,7 +572,9 @@ int findAux(lua_State* L, bool find) {
         }
         const char* s1 = s + init;
         initMatch(&ms, L, s, l1, p, l2);
+        FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + l2);
         do {
+            if (fc.p != nullptr) s1 = nextStart(fc, s1, ms.src_end);
             ms.level = 0;
             const char* e = match(&ms, s1, p);
             if (e != nullptr) {
@@ -524,8 +604,10 @@ int gmatchAux(lua_State* L) {
     const char* s = lua_tolstring(L, lua_upvalueindex(1), &ls);
     const char* p = lua_tolstring(L, lua_upvalueindex(2), &lp);
     initMatch(&ms, L, s, ls, p, lp);
+    FirstClass fc = firstClass(p, p + lp);
     for (const char* src = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); src <= ms.src_end;
          src++) {
+        if (fc.p != nullptr) src = nextStart(fc, src, ms.src_end);
         ms.level = 0;
         const char* e = match(&ms, src, p);
         if (e != nullptr) {
@@ -611,8 +693,14 @@ int str_gsub(lua_State* L) {
     luaL_buffinit(L, &b);
     MatchState ms;
     initMatch(&ms, L, src, srcl, p, lp);
+    FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + lp);
     int64_t n = 0;
     while (n < max_s) {
+        if (fc.p != nullptr) {  // the text before the next possible start goes in unchanged
+            const char* start = nextStart(fc, src, ms.src_end);
+            luaL_addlstring(&b, src, static_cast<size_t>(start - src));
+            src = start;
+        }
         ms.level = 0;
         const char* e = match(&ms, src, p);
         if (e) {

@@ -280,6 +280,57 @@ TEST_F(StringLibTest, GsubForms) {
     EXPECT_EVAL_CASES(cases);
 }
 
+// Unanchored find, gmatch and gsub skip the starts where the pattern's first class fails; each
+// must give what trying every start gives, errors of malformed patterns included. A leading
+// position capture turns the skipping off, so the same pattern behind "()" is the reference.
+TEST_F(StringLibTest, UnanchoredSearchesAgreeWithTryingEveryStart) {
+    EXPECT_EQ(run(R"(
+local firsts = {'a', 'b', '%d', '%a', '%A', '%s', '.', '%.', '+', ']', '-', 'x', '(a', '((%d', '()a', '%', '[ab]', '[^a]', '[a'}
+local quants = {'', '+', '*', '?', '-'}
+local rests = {'', '%d+', '(%a*)', ')', 'b', ':', '%', '[a', '()', '$', '^'}
+local subjects = {'', 'a', 'abc 123 b.a', 'xx+yy]^z', ' 1:2,33:44 ', 'aaa', 'b-a-b', 'a%b'}
+-- results as text; drop removes the reference's leading position
+local function show(drop, ok, ...)
+  if not ok then return 'error: ' .. tostring((...)) end
+  local t = {}
+  for k = 1, select('#', ...) do
+    if k ~= drop then t[#t + 1] = tostring((select(k, ...))) end
+  end
+  return table.concat(t, ',')
+end
+local function gmatched(s, p, drop)
+  return show(nil, pcall(function()
+    local out = {}
+    for a, b, c, d in s:gmatch(p) do
+      out[#out + 1] = drop and show(1, true, a, b, c, d) or show(nil, true, a, b, c)
+    end
+    return table.concat(out, '|')
+  end))
+end
+local checked = 0
+for _, f in ipairs(firsts) do for _, q in ipairs(quants) do for _, r in ipairs(rests) do
+  local p = f .. q .. r
+  local ref = '()' .. p
+  for _, s in ipairs(subjects) do
+    local where = ' for ' .. string.format('%q', s) .. ' and ' .. string.format('%q', p) .. ': '
+    local ours, theirs = show(nil, pcall(string.gsub, s, p, '<%0>')), show(nil, pcall(string.gsub, s, ref, '<%0>'))
+    assert(ours == theirs, 'gsub' .. where .. ours .. ' vs ' .. theirs)
+    if p:find('[%^%$%*%+%?%.%(%[%%%-]') then  -- else find searches plainly
+      ours, theirs = show(nil, pcall(string.find, s, p)), show(3, pcall(string.find, s, ref))
+      assert(ours == theirs, 'find' .. where .. ours .. ' vs ' .. theirs)
+    end
+    if p:find('(', 1, true) then  -- with captures, gmatch yields them and no whole match
+      ours, theirs = gmatched(s, p), gmatched(s, ref, 1)
+      assert(ours == theirs, 'gmatch' .. where .. ours .. ' vs ' .. theirs)
+    end
+    checked = checked + 1
+  end
+end end end
+assert(checked > 5000)
+)"),
+              "");
+}
+
 // Random patterns and formats from the characters that matter to the parsers: every call returns or
 // raises a script error; none reads outside its strings (the sanitizer build watches).
 TEST_F(StringLibTest, RandomPatternsAndFormatsFailCleanly) {
