@@ -556,14 +556,28 @@ reentry:
                 pc++;
                 continue;
             }
-            case OP_LT:
-                Protect(if (lessThan(L, RKB(i), RKC(i)) == (GETARG_A(i) != 0)) pc += GETARG_sBx(*pc));
+            case OP_LT: {
+                TValue* rb = RKB(i);
+                TValue* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {  // numbers compare without a call
+                    if ((nvalue(rb) < nvalue(rc)) == (GETARG_A(i) != 0)) pc += GETARG_sBx(*pc);
+                } else {
+                    Protect(if (lessThan(L, rb, rc) == (GETARG_A(i) != 0)) pc += GETARG_sBx(*pc));
+                }
                 pc++;
                 continue;
-            case OP_LE:
-                Protect(if (lessEqual(L, RKB(i), RKC(i)) == (GETARG_A(i) != 0)) pc += GETARG_sBx(*pc));
+            }
+            case OP_LE: {
+                TValue* rb = RKB(i);
+                TValue* rc = RKC(i);
+                if (ttisnumber(rb) && ttisnumber(rc)) {
+                    if ((nvalue(rb) <= nvalue(rc)) == (GETARG_A(i) != 0)) pc += GETARG_sBx(*pc);
+                } else {
+                    Protect(if (lessEqual(L, rb, rc) == (GETARG_A(i) != 0)) pc += GETARG_sBx(*pc));
+                }
                 pc++;
                 continue;
+            }
             case OP_TEST:
                 if (static_cast<int>(l_isfalse(ra)) != GETARG_C(i)) pc += GETARG_sBx(*pc);
                 pc++;
@@ -624,7 +638,7 @@ reentry:
             case OP_RETURN: {
                 int b = GETARG_B(i);
                 if (b != 0) L->top = ra + b - 1;
-                if (L->openupval) closeUpvals(L, base);
+                if (L->openupval && static_cast<UpVal*>(L->openupval)->v >= base) closeUpvals(L, base);
                 L->savedpc = pc;
                 b = postCall(L, ra);
                 if (--nexeccalls == 0) return;
