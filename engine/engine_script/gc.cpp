@@ -347,7 +347,15 @@ void sweepstrings(lua_State* L, lu_mem count) {
     int deadmask = otherwhite(g);
     TString** p = g->sweepstr;
     TString* curr;
+    // the table slots of dead strings a few places ahead are fetched early, so that the misses
+    // of removing them overlap
+    TString* ahead = *p;
+    for (int k = 0; k < 4 && ahead != nullptr; k++) ahead = ahead->older;
     while ((curr = *p) != nullptr && count-- > 0) {
+        if (ahead != nullptr) {
+            if (!((ahead->marked ^ WHITEBITS) & deadmask)) prefetchStringSlot(g, ahead);
+            ahead = ahead->older;
+        }
         if ((curr->marked ^ WHITEBITS) & deadmask) {  // not dead?
             makewhite(g, curr);
             p = &curr->older;

@@ -46,6 +46,14 @@ inline lu_int32 firstEmpty(const StringTable* tb, lu_int32 h) {
     return i;
 }
 
+// How many strings ahead a walk over the creation list fetches home slots.
+constexpr int kPrefetchAhead = 8;
+
+inline void prefetchSlot(const StringTable* tb, lu_int32 i) {
+    __builtin_prefetch(&tb->ctrl[i], 1);
+    __builtin_prefetch(&tb->strings[i], 1);
+}
+
 // Moves every string into newsize slots, dropping the removed marks; with mayFail a failed
 // allocation keeps the old table.
 void rehash(lua_State* L, int newsize, bool mayFail) {
@@ -59,8 +67,17 @@ void rehash(lua_State* L, int newsize, bool mayFail) {
     tb->size = newsize;
     tb->nremoved = 0;
     memset(tb->ctrl, kEmpty, static_cast<size_t>(newsize));
-    // the strings in creation order, which mostly follows their addresses, rather than slot by slot
+    // the strings in creation order, which mostly follows their addresses, rather than slot by
+    // slot; the home slots of the strings a few places ahead are fetched early, so that their
+    // cache misses overlap
+    TString* ahead = G(L)->strings;
+    for (int k = 0; k < kPrefetchAhead && ahead != nullptr; k++) ahead = ahead->older;
+    lu_int32 mask = slotMask(tb);
     for (TString* ts = G(L)->strings; ts != nullptr; ts = ts->older) {
+        if (ahead != nullptr) {
+            prefetchSlot(tb, ahead->hash & mask);
+            ahead = ahead->older;
+        }
         lu_int32 j = firstEmpty(tb, ts->hash);
         tb->strings[j] = ts;
         tb->ctrl[j] = tagOf(ts->hash);
@@ -145,6 +162,10 @@ void resizeStringTable(lua_State* L, int newsize) {
 void shrinkStringTable(lua_State* L, int newsize) {
     if (G(L)->strt.nuse > slotLimit(newsize) / 2) return;  // it would be too full
     rehash(L, newsize, true);
+}
+
+void prefetchStringSlot(const GlobalState* g, const TString* ts) {
+    prefetchSlot(&g->strt, ts->hash & slotMask(&g->strt));
 }
 
 void removeString(GlobalState* g, TString* ts) {

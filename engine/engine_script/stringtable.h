@@ -47,6 +47,8 @@ namespace script {
 void shrinkStringTable(lua_State* L, int newsize);
 // Takes a string that the collector frees out of the table.
 void removeString(GlobalState* g, TString* ts);
+// Starts loading the table slot where the search for ts begins.
+void prefetchStringSlot(const GlobalState* g, const TString* ts);
 // Bytes of the block of a string table of size slots.
 size_t stringTableBytes(int size);
 }  // namespace script
