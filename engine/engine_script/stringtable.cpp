@@ -3,19 +3,39 @@
 
 #include <string.h>
 
+#include <array>
+
 #include "engine_script/gc.h"
 #include "engine_script/memory.h"
 #include "engine_script/state.h"
 
 namespace script {
 
+namespace {
+
+// c + (c * c AND 0xFF) for each byte c: the part of a hash step that does not depend on the hash.
+constexpr auto kByteTerms = [] {
+    std::array<lu_int32, 256> t{};
+    for (lu_int32 c = 0; c < 256; c++) t[c] = c + ((c * c) & 0xFF);
+    return t;
+}();
+
+}  // namespace
+
 lu_int32 stringHash(const char* str, size_t l) {
+    const auto* s = reinterpret_cast<const unsigned char*>(str);
     lu_int32 h = static_cast<lu_int32>(l);
-    size_t step = (l >> 5) + 1;
-    for (size_t l1 = l; l1 >= step; l1 -= step) {
-        lu_int32 c = static_cast<unsigned char>(str[l1 - 1]);
-        h = h ^ ((h << 5) + (h >> 2) + c + ((c * c) & 0xFF));
+    if (l < 32) {  // every byte, from the last, two at a time
+        size_t i = l;
+        for (; i >= 2; i -= 2) {
+            h ^= (h << 5) + (h >> 2) + kByteTerms[s[i - 1]];
+            h ^= (h << 5) + (h >> 2) + kByteTerms[s[i - 2]];
+        }
+        if (i == 1) h ^= (h << 5) + (h >> 2) + kByteTerms[s[0]];
+        return h;
     }
+    size_t step = (l >> 5) + 1;
+    for (size_t l1 = l; l1 >= step; l1 -= step) h ^= (h << 5) + (h >> 2) + kByteTerms[s[l1 - 1]];
     return h;
 }
 

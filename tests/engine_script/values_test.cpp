@@ -43,6 +43,8 @@ TEST(StringHash, KnownValues) {
     EXPECT_EQ(stringHash("abc", 3), 288869u);
     EXPECT_EQ(stringHash("hello", 5), 326514601u);
     EXPECT_EQ(stringHash("C_MainLoop", 10), 1668895019u);
+    EXPECT_EQ(stringHash("\x80", 1), 161u);  // bytes count as unsigned: 1 ^ (32 + 128 + 0)
+    EXPECT_EQ(stringHash("\xff", 1), 289u);  // 1 ^ (32 + 255 + (255*255 & 0xFF))
     std::string digits, changed;
     for (int i = 0; i < 10; i++) digits += "0123456789";
     changed = "xyz" + digits.substr(3);
