@@ -1,6 +1,8 @@
 // The password-recovery panels against the recording panel host, the scripted transport and the
 // manual clock: the entry by mobile number or account, the choice of a way, and the reset with an
 // SMS code (by account and its twin by mobile number) with its countdown.
+//
+// Sections: the entry; the choice of a way; the reset with a code.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
