@@ -210,7 +210,10 @@ void removeString(GlobalState* g, TString* ts) {
 
 TString* newLString(lua_State* L, const char* str, size_t l) {
     if (l == 0) str = "";  // callers may pass a null pointer with length 0
-    lu_int32 h = stringHash(str, l);
+    return newHashedLString(L, str, l, stringHash(str, l));
+}
+
+TString* newHashedLString(lua_State* L, const char* str, size_t l, lu_int32 h) {
     lu_int32 slot;
     if (TString* ts = findLStr(G(L), str, l, h, &slot)) return ts;
     slot = reserveSlot(L, h, slot);

@@ -27,8 +27,9 @@ private:
 
 // The string hash (at most 32 sampled bytes, from the end backwards).
 lu_int32 stringHash(const char* s, size_t l);
-// Interns (s, l) and returns the string object.
+// Interns (s, l) and returns the string object; h is stringHash(s, l) when the caller has it.
 TString* newLString(lua_State* L, const char* s, size_t l);
+TString* newHashedLString(lua_State* L, const char* s, size_t l, lu_int32 h);
 inline TString* newString(lua_State* L, const char* s) {
     return newLString(L, s, strlen(s));
 }

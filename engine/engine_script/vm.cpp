@@ -301,12 +301,13 @@ constexpr size_t kShortConcat = 120;
 
 }  // namespace
 
-void concat(lua_State* L, int total, int last) {
+void concat(lua_State* L, int total, int last, const Table* keyOf) {
     do {
         TValue* top = L->base + last + 1;
         int n = 2;  // operands joined in this round
         if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !(ttisstring(top - 1) || ttisnumber(top - 1))) {
             if (!callBinTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) concatError(L, top - 2, top - 1);
+            keyOf = nullptr;  // the metamethod may have dropped the table
         } else if (ttisstring(top - 1) && rawtsvalue(top - 1)->len == 0) {  // second operand empty
             (void)tostringInPlace(L, top - 2);
         } else {
@@ -322,7 +323,11 @@ void concat(lua_State* L, int total, int last) {
             if (tl <= kShortConcat) {
                 char buffer[kShortConcat];
                 copyOperands(top, n, &nt, buffer);
-                setsvalue(top - n, newLString(L, buffer, tl));
+                lu_int32 h = stringHash(buffer, tl);
+                if (keyOf != nullptr && n == total)
+                    __builtin_prefetch(
+                        gnode(keyOf, static_cast<int>(h & static_cast<lu_int32>(sizenode(keyOf) - 1))));
+                setsvalue(top - n, newHashedLString(L, buffer, tl, h));
             } else {
                 StringBuilder sb;
                 copyOperands(top, n, &nt, sb.open(L, tl));  // the result's own block: one copy
@@ -335,6 +340,24 @@ void concat(lua_State* L, int total, int last) {
 }
 
 namespace {
+
+// The table that instruction next indexes with register a as its key, or null.
+inline const Table* concatKeyOf(const TValue* base, int a, Instruction next) {
+    const TValue* t;
+    switch (GET_OPCODE(next)) {
+        case OP_GETTABLE:
+            if (GETARG_C(next) != a) return nullptr;
+            t = base + GETARG_B(next);
+            break;
+        case OP_SETTABLE:
+            if (GETARG_B(next) != a) return nullptr;
+            t = base + GETARG_A(next);
+            break;
+        default:
+            return nullptr;
+    }
+    return ttistable(t) ? hvalue(t) : nullptr;
+}
 
 // t[key] without metamethods when t is a table and the key a string or an array index: the value
 // found, or nil when the table has no metatable to ask; null when the full indexing must run.
@@ -542,7 +565,7 @@ reentry:
             case OP_CONCAT: {
                 int b = GETARG_B(i);
                 int c = GETARG_C(i);
-                Protect(concat(L, c - b + 1, c); checkGC(L));
+                Protect(concat(L, c - b + 1, c, concatKeyOf(base, GETARG_A(i), *pc)); checkGC(L));
                 setobj(base + GETARG_A(i), base + b);
                 continue;
             }

@@ -21,7 +21,9 @@ bool equalVal(lua_State* L, const TValue* t1, const TValue* t2);
 inline bool equalObj(lua_State* L, const TValue* a, const TValue* b) {
     return ttype(a) == ttype(b) && equalVal(L, a, b);
 }
-void concat(lua_State* L, int total, int last);
+// keyOf, when not null, is a table that the result indexes next: its slot for the result is
+// fetched early, so that the miss overlaps the interning.
+void concat(lua_State* L, int total, int last, const Table* keyOf = nullptr);
 // Runs the current script frame and the script frames it calls until nexeccalls returns.
 void execute(lua_State* L, int nexeccalls);
 
