@@ -301,8 +301,11 @@ inline void setthvalue(TValue* o, lua_State* x) {
 inline void setptvalue(TValue* o, Proto* x) {
     setgcvalue(o, x, LUA_TPROTO);
 }
+// Field by field: a value just written by the setters above (two stores) is read back by two
+// loads of the same sizes, which the processor forwards from its stores.
 inline void setobj(TValue* dst, const TValue* src) {
-    *dst = *src;
+    dst->value = src->value;
+    dst->tt = src->tt;
 }
 
 // The shared nil value that lookups return when a key is absent.
