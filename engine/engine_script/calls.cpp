@@ -196,7 +196,6 @@ void pushMessageOrMemoryError(lua_State* L, const char* msg) {
     }
 }
 
-
 // Message for the C++ exception being handled (called inside a catch block): the host's text for
 // the types it knows, the text of a standard exception, else the name of the thrown type.
 void describeForeignException(GlobalState* g, char* out, size_t size) {
@@ -218,7 +217,8 @@ void describeForeignException(GlobalState* g, char* out, size_t size) {
         const char* name = type != nullptr ? type->name() : "?";
         int status = -1;
         char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-        snprintf(out, size, "C++ exception of type '%s'", status == 0 && readable != nullptr ? readable : name);
+        snprintf(out, size, "C++ exception of type '%s'",
+                 status == 0 && readable != nullptr ? readable : name);
         free(readable);
     }
     out[size - 1] = '\0';
@@ -332,15 +332,7 @@ int preCall(lua_State* L, TValue* func, int nresults) {
             base = adjustVarargs(L, p, nargs);
             func = restorestack(L, funcr);  // the table of "arg" may have moved the stack
         }
-        CallInfo* ci = incCI(L);
-        ci->func = func;
-        L->base = ci->base = base;
-        ci->top = L->base + p->maxstacksize;
-        L->savedpc = p->code;
-        ci->tailcalls = 0;
-        ci->nresults = nresults;
-        for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
-        L->top = ci->top;
+        openScriptFrame(L, incCI(L), func, base, p, nresults);
         if (L->hookmask & LUA_MASKCALL) {
             L->savedpc++;  // hooks assume that pc is already incremented
             callHook(L, LUA_HOOKCALL, -1);

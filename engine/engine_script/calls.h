@@ -27,6 +27,19 @@ int protectedRun(lua_State* L, ProtectedFn f, void* ud);
 int protectedCall(lua_State* L, ProtectedFn f, void* u, ptrdiff_t oldtop, ptrdiff_t ef);
 
 int preCall(lua_State* L, TValue* func, int nresults);
+// Fills the new call record ci of a script function p whose frame starts at base (the stack has
+// room): the frame's registers above the arguments are nil and p's first instruction is next.
+inline void openScriptFrame(lua_State* L, CallInfo* ci, TValue* func, TValue* base, const Proto* p,
+                            int nresults) {
+    ci->func = func;
+    L->base = ci->base = base;
+    ci->top = base + p->maxstacksize;
+    L->savedpc = p->code;
+    ci->tailcalls = 0;
+    ci->nresults = nresults;
+    for (TValue* st = L->top; st < ci->top; st++) setnilvalue(st);
+    L->top = ci->top;
+}
 int postCall(lua_State* L, TValue* firstResult);
 void call(lua_State* L, TValue* func, int nresults);
 

@@ -341,6 +341,21 @@ void concat(lua_State* L, int total, int last, const Table* keyOf) {
 
 namespace {
 
+// Makes in place the frame of a call of a script function with fixed parameters when no call hook
+// is set and the stack and the call records have room, as preCall would; false leaves the call
+// to preCall.
+inline bool enterScriptCall(lua_State* L, TValue* func, int nresults) {
+    if (!ttisfunction(func) || clvalue(func)->isC || (L->hookmask & LUA_MASKCALL) || L->ci == L->end_ci)
+        return false;
+    Proto* p = static_cast<LClosure*>(clvalue(func))->p;
+    if (p->is_vararg || L->stack_last - L->top <= p->maxstacksize) return false;
+    L->ci->savedpc = L->savedpc;
+    TValue* base = func + 1;
+    if (L->top > base + p->numparams) L->top = base + p->numparams;
+    openScriptFrame(L, ++L->ci, func, base, p, nresults);
+    return true;
+}
+
 // The table that instruction next indexes with register a as its key, or null.
 inline const Table* concatKeyOf(const TValue* base, int a, Instruction next) {
     const TValue* t;
@@ -619,6 +634,10 @@ reentry:
                 int nresults = GETARG_C(i) - 1;
                 if (b != 0) L->top = ra + b;  // else the previous instruction set the top
                 L->savedpc = pc;
+                if (enterScriptCall(L, ra, nresults)) {
+                    nexeccalls++;
+                    goto reentry;
+                }
                 switch (preCall(L, ra, nresults)) {
                     case PCRLUA:
                         nexeccalls++;
