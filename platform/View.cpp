@@ -396,19 +396,26 @@ void Label::drawRuns(DrawList& list, Rect frameInWindow, float alpha, float size
     struct Run {
         std::string text;
         Color color;
+        float size;
         float width;
     };
     std::vector<Run> runs;
     float total = 0;
+    // A range's own font size shrinks with the label's.
+    const float scale = fontSize_ > 0 ? size / fontSize_ : 1;
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
         Color c = textColor_;
+        float pieceSize = size;
         for (const TextColorRange& r : ranges_) {
-            if (cuts[i] >= byteOffsetOfUtf16(text_, r.start) && cuts[i] < byteOffsetOfUtf16(text_, r.start + r.length)) c = r.color;
+            if (cuts[i] >= byteOffsetOfUtf16(text_, r.start) && cuts[i] < byteOffsetOfUtf16(text_, r.start + r.length)) {
+                c = r.color;
+                pieceSize = r.fontSize > 0 ? r.fontSize * scale : size;
+            }
         }
         std::string piece = text_.substr(cuts[i], cuts[i + 1] - cuts[i]);
-        const float w = measureText(piece, size).width;
+        const float w = measureText(piece, pieceSize).width;
         total += w;
-        runs.push_back({std::move(piece), c, w});
+        runs.push_back({std::move(piece), c, pieceSize, w});
     }
     float x = frameInWindow.x;
     if (alignment_ == TextAlignment::kCenter) x += (frameInWindow.width - total) / 2;
@@ -417,7 +424,7 @@ void Label::drawRuns(DrawList& list, Rect frameInWindow, float alpha, float size
         if (!run.color.isClear()) {
             Color c = run.color;
             c.a *= alpha;
-            list.text({x, frameInWindow.y, run.width, frameInWindow.height}, std::move(run.text), size, c,
+            list.text({x, frameInWindow.y, run.width, frameInWindow.height}, std::move(run.text), run.size, c,
                       TextAlignment::kLeft, false);
         }
         x += run.width;

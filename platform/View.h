@@ -224,12 +224,13 @@ private:
     ContentMode mode_ = ContentMode::kScaleToFill;
 };
 
-// A colour for part of a label's text: start and length count UTF-16 units, as the platform's
-// attributed texts do.
+// A colour (and optionally a font size) for part of a label's text: start and length count UTF-16
+// units, as the platform's attributed texts do.
 struct TextColorRange {
     size_t start = 0;
     size_t length = 0;
     Color color;
+    float fontSize = 0;  // 0: the label's
 };
 
 // A text in the system font, vertically centred in its bounds. The text is drawn as it stands: no
@@ -256,8 +257,8 @@ public:
     void setMinimumScaleFactor(float factor) { minimumScale_ = factor; }
     // The size the text is drawn at.
     float effectiveFontSize() const;
-    // Parts of a one-line text in other colours than the text colour; ranges outside the text are
-    // cut to it. Setting the text keeps them.
+    // Parts of a one-line text in other colours (and sizes) than the text's; ranges outside the
+    // text are cut to it. Setting the text keeps them.
     const std::vector<TextColorRange>& colorRanges() const { return ranges_; }
     void setColorRanges(std::vector<TextColorRange> ranges) { ranges_ = std::move(ranges); }
     // The width of the text at the effective font size (its widest line when it has several).

@@ -57,6 +57,7 @@ void qdsdk::installServices(SdkServices services) {
     if (!services.device) services.device = std::make_unique<SystemDevice>();
     if (!services.alipay) services.alipay = std::make_unique<AlipayClient>();
     if (!services.aggregator) services.aggregator = std::make_unique<AggregatorClient>();
+    if (!services.unionPay) services.unionPay = std::make_unique<UnionPayClient>();
     services_ = std::move(services);
 }
 

@@ -28,7 +28,7 @@ struct SignedBody;
 
 // What the facade talks through. Missing parts take defaults: the standard user defaults, the
 // platform's HTTP client with completions on the main run loop, a silent host, the Linux device,
-// logging payment clients.
+// payment clients that report themselves unavailable.
 struct SdkServices {
     std::unique_ptr<DefaultsStore> store;
     std::unique_ptr<HttpTransport> transport;
@@ -36,6 +36,7 @@ struct SdkServices {
     std::unique_ptr<SdkDevice> device;
     std::unique_ptr<AlipayClient> alipay;
     std::unique_ptr<AggregatorClient> aggregator;
+    std::unique_ptr<UnionPayClient> unionPay;
 };
 
 inline constexpr const char* kSdkVersion = "2.2.7";
@@ -100,6 +101,9 @@ public:
     HttpTransport& transport() { return *services_.transport; }
     SdkHost& host() { return *services_.host; }
     SdkDevice& device() { return *services_.device; }
+    AlipayClient& alipay() { return *services_.alipay; }
+    AggregatorClient& aggregator() { return *services_.aggregator; }
+    UnionPayClient& unionPay() { return *services_.unionPay; }
 
 private:
     void sendInitRequest();

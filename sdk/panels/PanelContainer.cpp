@@ -6,6 +6,7 @@
 #include "platform/ProgressOverlay.h"
 #include "platform/ViewTransition.h"
 #include "sdk/core/qdsdk.h"
+#include "sdk/panels/QDPayViewController.h"
 
 namespace sdk {
 
@@ -24,8 +25,12 @@ std::shared_ptr<PanelContainer> PanelContainer::create(Role role, PanelKind firs
                                                        PanelMetrics metrics, PanelFactory factory) {
     auto container = std::make_shared<PanelContainer>(role, first, sdk, std::move(resources),
                                                       std::move(metrics), std::move(factory));
-    container->context_->host = std::make_shared<ViewPanelHost>(container);
+    attachHost(container);
     return container;
+}
+
+void PanelContainer::attachHost(const std::shared_ptr<PanelContainer>& container) {
+    container->context_->host = std::make_shared<ViewPanelHost>(container);
 }
 
 void PanelContainer::loadView() {
@@ -128,6 +133,22 @@ void ViewPanelHost::closeLoginContainer() {
 
 void ViewPanelHost::closePayContainer() {
     close(PanelContainer::Role::kPay);
+}
+
+void ViewPanelHost::redirectToUnionPay(QDPanel&, const std::string& unionTN) {
+    if (auto pay = std::dynamic_pointer_cast<QDPayViewController>(container_.lock())) {
+        pay->redirectToUnionPay(unionTN);
+    } else {
+        platformLog("qdsdk: UnionPay starts only in the payment container\n");
+    }
+}
+
+void ViewPanelHost::redirectToWeiXinPay(QDPanel&, const std::string& payData) {
+    if (auto pay = std::dynamic_pointer_cast<QDPayViewController>(container_.lock())) {
+        pay->redirectToWeiXinPay(payData);
+    } else {
+        platformLog("qdsdk: WeChat pay starts only in the payment container\n");
+    }
 }
 
 }  // namespace sdk

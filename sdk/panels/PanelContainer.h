@@ -3,7 +3,8 @@
 // touch outside its panel, so that nothing under it (the game view) gets input while it is shown. It
 // shows one panel at a time: a replacement puts the next panel in the current one's place at once,
 // and the replaced panel leaves when the switch has finished. QDLoginViewController opens with the
-// login panel; closing sets the facade's isDisplay to NO and takes the container off the screen.
+// login panel, the payment container (QDPayViewController.h) with the channel panel; closing sets
+// the facade's isDisplay to NO and takes the container off the screen.
 //
 // ViewPanelHost is the panel host of one container: the spinner, toasts and alerts over the view
 // layer, and the replacements and closing in its container. Main thread only.
@@ -37,7 +38,7 @@ public:
 
     // Shows the container's view over everything in window, with a new first panel; when that panel
     // is not available, shows nothing and sets the facade's isDisplay to NO.
-    void presentIn(Window& window);
+    virtual void presentIn(Window& window);
     // Puts next in current's place when current is the panel shown; nothing otherwise.
     void replace(QDPanel& current, std::shared_ptr<QDPanel> next);
     // Sets the facade's isDisplay to NO and takes the container off the screen (no animation).
@@ -46,6 +47,10 @@ public:
     void setOnDismiss(std::function<void()> handler) { onDismiss_ = std::move(handler); }
 
     void loadView() override;
+
+protected:
+    // Gives the container's context a ViewPanelHost of the container.
+    static void attachHost(const std::shared_ptr<PanelContainer>& container);
 
 private:
     Role role_;
@@ -70,6 +75,8 @@ public:
     void removePanel(QDPanel& panel) override;
     void closeLoginContainer() override;
     void closePayContainer() override;
+    void redirectToUnionPay(QDPanel& panel, const std::string& unionTN) override;
+    void redirectToWeiXinPay(QDPanel& panel, const std::string& payData) override;
 
 private:
     void close(PanelContainer::Role role);

@@ -6,7 +6,9 @@
 #include "sdk/panels/QDInputValidateCodeToFindPasswordUIView.h"
 #include "sdk/panels/QDPhoneRegisterUIView.h"
 #include "sdk/panels/QDSelectTypeForFindPasswordUIView.h"
+#include "sdk/panels/QDSelectPayTypeUIView.h"
 #include "sdk/panels/QDServiceRuleUIView.h"
+#include "sdk/panels/QDShenzhoufuPayUIView.h"
 #include "sdk/panels/QDVerifyUIView.h"
 
 namespace sdk {
@@ -28,6 +30,8 @@ PanelFactory PanelFactory::standard() {
     f.add(PanelKind::kInputValidateCodeToFindPassword,
           [](const auto& c) { return QDInputValidateCodeToFindPasswordUIView::create(c); });
     f.add(PanelKind::kFindPasswordByPhone, [](const auto& c) { return QDFindPasswordByPhoneUIView::create(c); });
+    f.add(PanelKind::kSelectPayType, [](const auto& c) { return QDSelectPayTypeUIView::create(c); });
+    f.add(PanelKind::kShenzhoufuPay, [](const auto& c) { return QDShenzhoufuPayUIView::create(c); });
     return f;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the SDK's panels ask of the container they live in, the panel conventions: the spinner and
 // the 1-second toast on a panel, the network alert and other alerts, one panel replacing another,
-// a panel leaving, and the closing of the login and payment containers. The view layer's host
+// a panel leaving, the closing of the login and payment containers, and the payment clients that
+// the payment container starts. The view layer's host
 // (ViewPanelHost) carries them out; tests record them. Main thread only.
 
 #include <functional>
@@ -36,6 +37,11 @@ public:
     virtual void removePanel(QDPanel& panel) = 0;
     virtual void closeLoginContainer() = 0;
     virtual void closePayContainer() = 0;
+    // The payment container starts these clients itself, presenting them and taking their results:
+    // the UnionPay client with a transaction number (tablets), the aggregator's WeChat-pay client
+    // with pay data. Outside a payment container they start nothing (one log line).
+    virtual void redirectToUnionPay(QDPanel& panel, const std::string& unionTN) = 0;
+    virtual void redirectToWeiXinPay(QDPanel& panel, const std::string& payData) = 0;
 };
 
 }  // namespace sdk

@@ -6,6 +6,7 @@
 #include "sdk/core/ResultNotifications.h"
 #include "sdk/core/qdsdk.h"
 #include "sdk/panels/PanelContainer.h"
+#include "sdk/panels/QDPayViewController.h"
 #include "sdk/panels/SdkResources.h"
 
 namespace sdk {
@@ -15,6 +16,7 @@ PlatformSdkHost::PlatformSdkHost(qdsdk& sdk, std::shared_ptr<SdkResources> resou
 
 PlatformSdkHost::~PlatformSdkHost() {
     if (login_) login_->setOnDismiss({});
+    if (pay_) pay_->setOnDismiss({});
 }
 
 void PlatformSdkHost::showInitOverlay(const std::string& label) {
@@ -61,8 +63,20 @@ void PlatformSdkHost::presentLoginContainer() {
 }
 
 void PlatformSdkHost::presentPayContainer() {
-    platformLog("qdsdk: the payment panels are not available\n");
-    sdk_.setIsDisplay(false);
+    Window* window = Window::keyWindow();
+    if (!window) {
+        platformLog("qdsdk: no window to show the payment panel in\n");
+        sdk_.setIsDisplay(false);
+        return;
+    }
+    if (pay_ && pay_->isShown()) {
+        platformLog("qdsdk: a new order replaces the one shown\n");
+        pay_->dismiss();
+        sdk_.setIsDisplay(true);
+    }
+    pay_ = QDPayViewController::create(sdk_, resources_, PanelMetrics::current(), factory_);
+    pay_->setOnDismiss([this] { pay_.reset(); });
+    pay_->presentIn(*window);
 }
 
 void PlatformSdkHost::postNotification(const std::string& name, const QDResult& result) {

@@ -2,6 +2,8 @@
 // The SDK's host over the platform's view layer: the initialisation overlay on the key window's root
 // view, system alerts, the login and payment containers presented over everything in the key window,
 // and the results posted on the notification centre. The shell installs it in the facade.
+// A payment asked for while a payment container is shown replaces that container, so that the
+// panel shown is always that of the order being paid.
 // Main thread only.
 
 #include <memory>
@@ -14,6 +16,7 @@ class ProgressOverlay;
 namespace sdk {
 
 class PanelContainer;
+class QDPayViewController;
 
 class PlatformSdkHost : public SdkHost {
 public:
@@ -31,6 +34,7 @@ public:
     void postNotification(const std::string& name, const QDResult& result) override;
 
     PanelContainer* loginContainer() const { return login_.get(); }
+    QDPayViewController* payContainer() const { return pay_.get(); }
 
 private:
     qdsdk& sdk_;
@@ -38,6 +42,7 @@ private:
     PanelFactory factory_;
     std::shared_ptr<ProgressOverlay> initOverlay_;
     std::shared_ptr<PanelContainer> login_;
+    std::shared_ptr<QDPayViewController> pay_;
 };
 
 }  // namespace sdk

@@ -43,6 +43,10 @@ const char* panelKindName(PanelKind kind) {
             return "QDInputValidateCodeToFindPasswordUIView";
         case PanelKind::kFindPasswordByPhone:
             return "QDFindPasswordByPhoneUIView";
+        case PanelKind::kSelectPayType:
+            return "QDSelectPayTypeUIView";
+        case PanelKind::kShenzhoufuPay:
+            return "QDShenzhoufuPayUIView";
     }
     return "";
 }
@@ -73,10 +77,22 @@ std::optional<float> KeyboardLift::offsetFor(Rect field, float screenHeight, flo
 
 KeyboardLift::KeyboardLift(View& panel, ScrollView& scroll, const PanelMetrics& metrics,
                            std::function<View*()> reference, std::function<void()> tapAnywhere)
+    : KeyboardLift(
+          panel, metrics,
+          [metrics, reference = std::move(reference)](float keyboardTop, float statusBarHeight) -> std::optional<float> {
+              View* field = reference ? reference() : nullptr;
+              if (!field) return std::nullopt;
+              return offsetFor(field->frame(), QDMultiVersionTool::getRectSize(metrics).height,
+                               metrics.device.rectSizeHeightPercent, keyboardTop, statusBarHeight);
+          },
+          [&scroll](float offset) { scroll.setContentOffset({0, offset}, true); }, std::move(tapAnywhere)) {}
+
+KeyboardLift::KeyboardLift(View& panel, const PanelMetrics& metrics, LiftFor liftFor, Move move,
+                           std::function<void()> tapAnywhere)
     : panel_(panel),
-      scroll_(scroll),
       metrics_(metrics),
-      reference_(std::move(reference)),
+      liftFor_(std::move(liftFor)),
+      move_(std::move(move)),
       tap_(std::make_shared<TapGestureRecognizer>(std::move(tapAnywhere))) {
     NotificationCenter& centre = NotificationCenter::defaultCenter();
     centre.addObserver(this, "KeyboardDidShow", nullptr,
@@ -97,19 +113,13 @@ void KeyboardLift::keyboardWasShown(const Notification& n) {
     // The stand-in reports the keyboard in landscape window points on every system version, and the
     // game runs with the status bar hidden.
     statusBarHeight_ = 0;
-    const float screenHeight = QDMultiVersionTool::getRectSize(metrics_).height;
-    keyboardY_ = screenHeight - keyboardHeight;
-    View* field = reference_ ? reference_() : nullptr;
-    if (!field) return;
-    if (auto offset = offsetFor(field->frame(), screenHeight, metrics_.device.rectSizeHeightPercent,
-                                keyboardY_, statusBarHeight_)) {
-        scroll_.setContentOffset({0, *offset}, true);
-    }
+    keyboardY_ = QDMultiVersionTool::getRectSize(metrics_).height - keyboardHeight;
+    if (auto offset = liftFor_(keyboardY_, statusBarHeight_)) move_(*offset);
 }
 
 void KeyboardLift::keyboardWillBeHidden() {
     panel_.removeGestureRecognizer(tap_.get());
-    scroll_.setContentOffset({0, 0}, true);
+    move_(0);
 }
 
 // ---- panel
@@ -144,10 +154,18 @@ std::shared_ptr<QDPanel> QDPanel::makePanel(PanelKind kind) const {
 
 void QDPanel::postToAccountServer(const char* path, const std::string& body,
                                   std::function<void(const HttpResult&)> onReply) {
+    post(QDConstant::loginAppendURL(sdk(), path), body, std::move(onReply));
+}
+
+void QDPanel::postToPayServer(const char* path, const std::string& body,
+                              std::function<void(const HttpResult&)> onReply) {
+    post(QDConstant::payAppendURL(sdk(), path), body, std::move(onReply));
+}
+
+void QDPanel::post(const std::string& url, const std::string& body, std::function<void(const HttpResult&)> onReply) {
     std::shared_ptr<QDPanel> self = shared_from_this();
-    QDHttpTool::sendAsynchronousHttpRequest(
-        sdk(), QDConstant::loginAppendURL(sdk(), path), body,
-        [self, onReply = std::move(onReply)](const HttpResult& r) { onReply(r); });
+    QDHttpTool::sendAsynchronousHttpRequest(sdk(), url, body,
+                                            [self, onReply = std::move(onReply)](const HttpResult& r) { onReply(r); });
 }
 
 Rect QDPanel::fraction(float x, float y, float w, float h) const {
@@ -183,15 +201,22 @@ void QDFieldPanel::installKeyboardLift(ScrollView& scroll, TextField* reference)
 }
 
 void QDFieldPanel::installKeyboardLift(ScrollView& scroll, std::function<View*()> reference) {
+    lift_ = std::make_unique<KeyboardLift>(*view(), scroll, context().metrics, std::move(reference), endEditingOnTap());
+}
+
+void QDFieldPanel::installKeyboardLift(KeyboardLift::LiftFor liftFor, KeyboardLift::Move move) {
+    lift_ = std::make_unique<KeyboardLift>(*view(), context().metrics, std::move(liftFor), std::move(move),
+                                           endEditingOnTap());
+}
+
+std::function<void()> QDFieldPanel::endEditingOnTap() {
     std::weak_ptr<QDPanel> weak = weak_from_this();
-    lift_ = std::make_unique<KeyboardLift>(
-        *view(), scroll, context().metrics, std::move(reference),
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (TextField* field = static_cast<QDFieldPanel*>(self.get())->selectedTextField_)
-                field->resignFirstResponder();
-        });
+    return [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (TextField* field = static_cast<QDFieldPanel*>(self.get())->selectedTextField_)
+            field->resignFirstResponder();
+    };
 }
 
 }  // namespace sdk

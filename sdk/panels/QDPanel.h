@@ -45,6 +45,8 @@ enum class PanelKind {
     kSelectTypeForFindPassword,       // QDSelectTypeForFindPasswordUIView
     kInputValidateCodeToFindPassword,  // QDInputValidateCodeToFindPasswordUIView
     kFindPasswordByPhone,             // QDFindPasswordByPhoneUIView
+    kSelectPayType,    // QDSelectPayTypeUIView
+    kShenzhoufuPay,    // QDShenzhoufuPayUIView
 };
 
 // The class name of the panel of a kind.
@@ -64,8 +66,9 @@ class PanelFactory {
 public:
     using Maker = std::function<std::shared_ptr<QDPanel>(const std::shared_ptr<PanelContext>&)>;
 
-    // The panels of the login container: login, picture code, real-name, agreement, registration,
-    // guest login and binding, and password recovery.
+    // The panels of the login container (login, picture code, real-name, agreement, registration,
+    // guest login and binding, password recovery) and of the payment container (channel choice,
+    // prepaid card).
     static PanelFactory standard();
 
     void add(PanelKind kind, Maker maker) { makers_[kind] = std::move(maker); }
@@ -84,10 +87,16 @@ struct PanelContext {
     PanelMetrics metrics;
 };
 
-// Scrolls a panel's scroll view so that the reference field stays above the keyboard while it is up,
-// and ends editing on a tap anywhere on the panel meanwhile.
+// Lifts a panel's content above the keyboard while it is up (by default: scrolls its scroll view so
+// that the reference field stays above the keyboard), and ends editing on a tap anywhere on the
+// panel meanwhile.
 class KeyboardLift {
 public:
+    // The lift for a keyboard whose top is keyboardTop (in window points), or nothing.
+    using LiftFor = std::function<std::optional<float>(float keyboardTop, float statusBarHeight)>;
+    // Moves the content up by offset (0: back in place).
+    using Move = std::function<void(float offset)>;
+
     // The offset that lifts a field of frame (in the panel) above a keyboard whose top is keyboardTop,
     // or nothing when it is above already: the field's bottom plus screenHeight x heightPercent, less
     // the keyboard top, plus the status bar's height.
@@ -97,6 +106,9 @@ public:
     // reference answers the field to lift (null: none). Observes the keyboard until destroyed.
     KeyboardLift(View& panel, ScrollView& scroll, const PanelMetrics& metrics,
                  std::function<View*()> reference, std::function<void()> tapAnywhere);
+    // A lift of its own: liftFor says how far, move carries it out.
+    KeyboardLift(View& panel, const PanelMetrics& metrics, LiftFor liftFor, Move move,
+                 std::function<void()> tapAnywhere);
     ~KeyboardLift();
     KeyboardLift(const KeyboardLift&) = delete;
     KeyboardLift& operator=(const KeyboardLift&) = delete;
@@ -108,9 +120,9 @@ private:
     void keyboardWillBeHidden();
 
     View& panel_;
-    ScrollView& scroll_;
     PanelMetrics metrics_;
-    std::function<View*()> reference_;
+    LiftFor liftFor_;
+    Move move_;
     std::shared_ptr<TapGestureRecognizer> tap_;
     float keyboardY_ = 0;
     float statusBarHeight_ = 0;
@@ -154,6 +166,8 @@ protected:
     // Sends body to path of the account server; the panel lives until onReply has run.
     void postToAccountServer(const char* path, const std::string& body,
                              std::function<void(const HttpResult&)> onReply);
+    // The same to path of the payment server.
+    void postToPayServer(const char* path, const std::string& body, std::function<void(const HttpResult&)> onReply);
     // A rectangle of the panel's size in fractions of its width and height.
     Rect fraction(float x, float y, float width, float height) const;
     float width() const { return view_->frame().width; }
@@ -162,6 +176,8 @@ protected:
     std::shared_ptr<const Image> picture(const std::string& name) const;
 
 private:
+    void post(const std::string& url, const std::string& body, std::function<void(const HttpResult&)> onReply);
+
     PanelKind kind_;
     std::shared_ptr<PanelContext> context_;
     std::shared_ptr<View> view_;
@@ -182,11 +198,16 @@ protected:
     void installKeyboardLift(ScrollView& scroll, TextField* reference = nullptr);
     // The same with the view to lift chosen when the keyboard shows (null: none).
     void installKeyboardLift(ScrollView& scroll, std::function<View*()> reference);
+    // A lift of the panel's own, with the same tap.
+    void installKeyboardLift(KeyboardLift::LiftFor liftFor, KeyboardLift::Move move);
     // This panel as the delegate of its fields.
     std::weak_ptr<TextFieldDelegate> fieldDelegate();
     TextField* selectedTextField() const { return selectedTextField_; }
 
 private:
+    // Ends editing of the field being edited, while the panel lives.
+    std::function<void()> endEditingOnTap();
+
     TextField* selectedTextField_ = nullptr;
     std::unique_ptr<KeyboardLift> lift_;
 };

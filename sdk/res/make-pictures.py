@@ -11,6 +11,9 @@ BLUE = (58, 140, 225)
 GREY = (150, 157, 170)
 DARK = (90, 102, 127)
 WHITE = (255, 255, 255)
+GREEN = (64, 170, 90)
+TEAL = (40, 130, 150)
+ORANGE = (240, 130, 40)
 
 
 def circle(cx, cy, r):
@@ -185,6 +188,67 @@ PICTURES = {
         (BLUE, circle(0.5, 0.5, 0.46)),
         (WHITE, circle(0.5, 0.5, 0.38)),
         (BLUE, circle(0.5, 0.5, 0.22)),
+    ]),
+    # Payment panels. Headers: a receipt and a card.
+    "qdsdk.bundle/icon_pay_48.png": (48, 48, [
+        (DARK, rect(0.18, 0.06, 0.82, 0.94, 0.08)),
+        (WHITE, rect(0.3, 0.24, 0.7, 0.32)),
+        (WHITE, rect(0.3, 0.44, 0.7, 0.52)),
+        (WHITE, rect(0.3, 0.64, 0.58, 0.72)),
+    ]),
+    "qdsdk.bundle/icon_card_48.png": (48, 48, [
+        (DARK, rect(0.04, 0.2, 0.96, 0.8, 0.1)),
+        (WHITE, rect(0.04, 0.32, 0.96, 0.42)),
+        (WHITE, rect(0.14, 0.6, 0.42, 0.68)),
+    ]),
+    # A cross.
+    "qdsdk.bundle/icon_close_83.png": (84, 84, [
+        (GREY, segment(0.2, 0.2, 0.8, 0.8, 0.1)),
+        (GREY, segment(0.2, 0.8, 0.8, 0.2, 0.1)),
+    ]),
+    # Channel marks, plain shapes on coloured tiles: a wallet, a phone, a bank, a card.
+    "qdsdk.bundle/icon_zfb_330.png": (96, 96, [
+        (BLUE, rect(0.04, 0.04, 0.96, 0.96, 0.2)),
+        (WHITE, rect(0.2, 0.3, 0.8, 0.74, 0.08)),
+        (BLUE, rect(0.56, 0.44, 0.8, 0.6, 0.04)),
+        (WHITE, circle(0.64, 0.52, 0.04)),
+    ]),
+    "qdsdk.bundle/icon_weixin.png": (96, 96, [
+        (GREEN, rect(0.04, 0.04, 0.96, 0.96, 0.2)),
+        (WHITE, rect(0.32, 0.16, 0.68, 0.84, 0.08)),
+        (GREEN, rect(0.38, 0.26, 0.62, 0.68)),
+        (GREEN, circle(0.5, 0.76, 0.04)),
+    ]),
+    "qdsdk.bundle/icon_pm_343.png": (96, 96, [
+        (TEAL, rect(0.04, 0.04, 0.96, 0.96, 0.2)),
+        (WHITE, polygon((0.18, 0.38), (0.5, 0.16), (0.82, 0.38))),
+        (WHITE, rect(0.26, 0.42, 0.34, 0.72)),
+        (WHITE, rect(0.46, 0.42, 0.54, 0.72)),
+        (WHITE, rect(0.66, 0.42, 0.74, 0.72)),
+        (WHITE, rect(0.18, 0.76, 0.82, 0.84)),
+    ]),
+    "qdsdk.bundle/icon_szf_296.png": (96, 96, [
+        (ORANGE, rect(0.04, 0.04, 0.96, 0.96, 0.2)),
+        (WHITE, rect(0.16, 0.28, 0.84, 0.72, 0.06)),
+        (ORANGE, rect(0.16, 0.38, 0.84, 0.46)),
+        (ORANGE, rect(0.24, 0.58, 0.46, 0.64)),
+    ]),
+    # A coin, beside the link back to the channels.
+    "qdsdk.bundle/icon_money_49.png": (48, 48, [
+        (ORANGE, circle(0.5, 0.5, 0.46)),
+        (WHITE, ring(0.5, 0.5, 0.26, 0.34)),
+    ]),
+    # Face-value tiles: plain, and chosen (a blue edge with a tick in the corner).
+    "qdsdk.bundle/icon_val_178.png": (120, 60, [
+        (GREY, rect(0.0, 0.0, 1.0, 1.0, 0.1)),
+        (WHITE, rect(0.02, 0.04, 0.98, 0.96, 0.09)),
+    ]),
+    "qdsdk.bundle/icon_valsel_278.png": (120, 60, [
+        (BLUE, rect(0.0, 0.0, 1.0, 1.0, 0.1)),
+        (WHITE, rect(0.03, 0.06, 0.97, 0.94, 0.09)),
+        (BLUE, polygon((0.76, 1.0), (1.0, 1.0), (1.0, 0.52))),
+        (WHITE, segment(0.86, 0.86, 0.9, 0.92, 0.03)),
+        (WHITE, segment(0.9, 0.92, 0.97, 0.76, 0.03)),
     ]),
 }
 

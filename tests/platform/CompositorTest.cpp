@@ -218,4 +218,28 @@ TEST_F(CompositorTest, ColourRangesOfALabelDrawEachPartInItsColour) {
     EXPECT_EQ(orangeLeft, 0);
 }
 
+TEST_F(CompositorTest, AColourRangeWithItsOwnSizeDrawsAtThatSizeAndShrinksWithTheLabel) {
+    auto label = std::make_shared<Label>(Rect{0, 0, 256, 40});
+    label->setText("支付金额：￥50元");
+    label->setFontSize(16);
+    label->setColorRanges({{5, 100, {1, 0.4f, 0, 1}, 24}});
+    root->addSubview(label);
+    draw(*root);
+    {
+        const auto& commands = compositor.lastFrame().commands();
+        ASSERT_EQ(commands.size(), 2u);
+        EXPECT_EQ(commands[0].fontSize, 16);
+        EXPECT_EQ(commands[1].fontSize, 24);
+        EXPECT_EQ(commands[1].rect.x, commands[0].rect.x + commands[0].rect.width);
+    }
+    // Too wide for a narrow label that shrinks: both parts shrink in proportion.
+    label->setFrame({0, 0, 60, 40});
+    label->setAdjustsFontSizeToFitWidth(true);
+    draw(*root);
+    const auto& commands = compositor.lastFrame().commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_LT(commands[0].fontSize, 16);
+    EXPECT_FLOAT_EQ(commands[1].fontSize, commands[0].fontSize * 1.5f);
+}
+
 }  // namespace

@@ -247,8 +247,6 @@ TEST_F(PlatformHostTest, ResultsArePostedOnTheNotificationCentreAndAlertsShown) 
     host->showAlert("", "网络连接不可用,请稍后重试", "确定");
     ASSERT_EQ(alerts->count(), 1u);
     EXPECT_EQ(alerts->last().buttons(), std::vector<std::string>{"确定"});
-    facade->payWithCpOrderId("o1", "u1", "gold", "600", "game", "scheme");
-    EXPECT_FALSE(facade->isDisplay());  // no payment panels yet
 }
 
 }  // namespace

@@ -53,6 +53,14 @@ void RecordingPanelHost::closePayContainer() {
     events.push_back("close pay");
 }
 
+void RecordingPanelHost::redirectToUnionPay(sdk::QDPanel&, const std::string& unionTN) {
+    events.push_back("union pay " + unionTN);
+}
+
+void RecordingPanelHost::redirectToWeiXinPay(sdk::QDPanel&, const std::string& payData) {
+    events.push_back("weixin pay " + payData);
+}
+
 void RecordingPanelHost::show(std::shared_ptr<sdk::QDPanel> panel) {
     if (current) current->view()->removeFromSuperview();
     current = std::move(panel);

@@ -20,7 +20,7 @@ namespace support_sdk {
 
 // Records as texts: "spinner <label>", "hide spinner", "toast <text>", "network alert",
 // "alert <title>|<message>|<button>", "switch <from> -> <to>", "remove <panel>", "close login",
-// "close pay". A switch puts the next panel's view in the current one's place in the container
+// "close pay", "union pay <transaction number>", "weixin pay <pay data>". A switch puts the next panel's view in the current one's place in the container
 // view, and the host keeps the shown panel as the container would.
 class RecordingPanelHost : public sdk::PanelHost {
 public:
@@ -36,11 +36,15 @@ public:
     void removePanel(sdk::QDPanel& panel) override;
     void closeLoginContainer() override;
     void closePayContainer() override;
+    void redirectToUnionPay(sdk::QDPanel& panel, const std::string& unionTN) override;
+    void redirectToWeiXinPay(sdk::QDPanel& panel, const std::string& payData) override;
 
     // Puts panel in the container as the panel shown.
     void show(std::shared_ptr<sdk::QDPanel> panel);
     // Presses the button of the last alert.
     void dismissAlert();
+    // Whether the last alert does something when dismissed.
+    bool alertActs() const { return static_cast<bool>(lastDismiss_); }
     // The events since the last take, and forgets them.
     std::vector<std::string> take();
 

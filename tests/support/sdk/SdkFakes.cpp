@@ -60,4 +60,30 @@ size_t ScriptedTransport::waiting() const {
     return n;
 }
 
+namespace {
+
+// Ends the last payment of a fake client: its completion runs once.
+template <typename Payments, typename... Args>
+bool finishLast(Payments& payments, Args&&... args) {
+    if (payments.empty() || !payments.back().completion) return false;
+    auto completion = std::move(payments.back().completion);
+    payments.back().completion = nullptr;
+    completion(std::forward<Args>(args)...);
+    return true;
+}
+
+}  // namespace
+
+bool RecordingAlipayClient::finish(const std::string& resultStatus) {
+    return finishLast(payments, Result{{"resultStatus", resultStatus}});
+}
+
+bool RecordingUnionPayClient::finish(const std::string& result) {
+    return finishLast(payments, result);
+}
+
+bool CountingAggregatorClient::finish(int code, int errorCode, const std::string& errorText) {
+    return finishLast(payments, code, errorCode, errorText);
+}
+
 }  // namespace support_sdk

@@ -111,17 +111,64 @@ private:
     sdk::DefaultsStore& target_;
 };
 
+// The payment clients: each records the payments it is asked for, and the test ends one with
+// finish(), which runs its completion as the client would.
 class RecordingAlipayClient : public sdk::AlipayClient {
 public:
+    struct Payment {
+        std::string orderText;
+        std::string scheme;
+        Completion completion;
+    };
+    void payOrder(const std::string& orderText, const std::string& scheme, Completion completion) override {
+        payments.push_back({orderText, scheme, std::move(completion)});
+    }
     void processPaymentResult(const std::string& url) override { calls.push_back("payment " + url); }
     void processAuthResult(const std::string& url) override { calls.push_back("auth " + url); }
+    // Ends the last payment with the result status; false when there is none.
+    bool finish(const std::string& resultStatus);
+
+    std::vector<Payment> payments;
     std::vector<std::string> calls;
+};
+
+class RecordingUnionPayClient : public sdk::UnionPayClient {
+public:
+    struct Payment {
+        std::string transactionNumber;
+        std::string mode;
+        ViewController* presenter;
+        Completion completion;
+    };
+    void startPay(const std::string& transactionNumber, const std::string& mode, ViewController& presenter,
+                  Completion completion) override {
+        payments.push_back({transactionNumber, mode, &presenter, std::move(completion)});
+    }
+    bool finish(const std::string& result);
+
+    std::vector<Payment> payments;
 };
 
 class CountingAggregatorClient : public sdk::AggregatorClient {
 public:
+    struct Payment {
+        std::string payData;
+        std::string scheme;
+        ViewController* presenter;
+        Completion completion;
+    };
+    void hideLogoLabel() override { calls.push_back("hide logo"); }
+    void pay(const std::string& payData, const std::string& scheme, ViewController& presenter,
+             Completion completion) override {
+        calls.push_back("pay " + payData);
+        payments.push_back({payData, scheme, &presenter, std::move(completion)});
+    }
     void willEnterForeground() override { ++foregrounds; }
+    bool finish(int code, int errorCode, const std::string& errorText);
+
     int foregrounds = 0;
+    std::vector<std::string> calls;  // "hide logo", "pay <pay data>"
+    std::vector<Payment> payments;
 };
 
 }  // namespace support_sdk

@@ -41,6 +41,9 @@ void SdkRig::reopen(std::unique_ptr<sdk::HttpTransport> given) {
     auto counting = std::make_unique<CountingAggregatorClient>();
     aggregator = counting.get();
     services.aggregator = std::move(counting);
+    auto recordingUnionPay = std::make_unique<RecordingUnionPayClient>();
+    unionPay = recordingUnionPay.get();
+    services.unionPay = std::move(recordingUnionPay);
     sdk = std::make_unique<sdk::qdsdk>(std::move(services), settings);
     sdk->setAppId("10001");
     sdk->setAppKey(kRigAppKey);

@@ -28,6 +28,7 @@ struct SdkRig {
     FakeSdkDevice* device = nullptr;
     RecordingAlipayClient* alipay = nullptr;
     CountingAggregatorClient* aggregator = nullptr;
+    RecordingUnionPayClient* unionPay = nullptr;
     std::unique_ptr<sdk::qdsdk> sdk;
 };
 
