@@ -1,8 +1,10 @@
 // The panels in an SDL2 window under xvfb-run, driven by SDL clicks and text events. A login: an
 // account and a password typed, the login button pressed, the loopback server receives the signed
 // login. A mobile registration: the number clicked on the digit pad, the code asked for with the
-// countdown in the button's title, the code and password typed and confirmed. The screenshots of
-// every panel on the way hold their labels' text, drawn in the system font (CJK included).
+// countdown in the button's title, the code and password typed and confirmed. An order: its channel
+// panel, then a prepaid card clicked and typed in, which reaches the payment server signed. The
+// screenshots of every panel on the way hold their labels' text, drawn in the system font (CJK
+// included).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -97,7 +99,8 @@ protected:
 std::string runFlow(const fs::path& dir, LoopbackSdkServer& server, const std::string& flow) {
     const testproc::ProcessResult r =
         testproc::runProcess({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", SDK_PANEL_WINDOW_PROGRAM,
-                              "--account-base", server.base(ServerRole::Account), "--resources",
+                              "--account-base", server.base(ServerRole::Account), "--pay-base",
+                              server.base(ServerRole::Pay), "--resources",
                               support_sdk::sdkResourceRoot(), "--out", dir.string(), "--flow", flow},
                              childEnvironment());
     EXPECT_EQ(r.status, 0) << r.output;
@@ -187,6 +190,21 @@ TEST_F(PanelWindowTest, AMobileRegistrationTypedInTheWindowCountsDownAndEveryReg
     EXPECT_EQ(checkScreenshots(dir_),
               (std::set<std::string>{"phone-register", "account-register", "guest", "guest-bind", "find-password",
                                      "recovery-ways", "reset-by-account", "reset-by-phone"}));
+}
+
+TEST_F(PanelWindowTest, AnOrdersChannelsAndItsPrepaidCardShowTheirTextsAndTheCardClickedInReachesTheServer) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    runFlow(dir_, server, "pay");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/pay/sign/szf");
+    EXPECT_EQ(requests[0].role, ServerRole::Pay);
+    EXPECT_TRUE(requests[0].signatureOk);
+    const auto body = nlohmann::json::parse(requests[0].body);
+    EXPECT_EQ(body["cardNo"], "1100220033");
+    EXPECT_EQ(body["cardPassword"], "pw99");
+    EXPECT_EQ(body["cardPrice"], "10");
+    EXPECT_EQ(checkScreenshots(dir_), (std::set<std::string>{"pay-channels", "prepaid-card"}));
 }
 
 }  // namespace

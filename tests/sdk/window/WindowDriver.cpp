@@ -83,6 +83,7 @@ Label* findLabel(View& view, const std::string& text) {
 
 sdk::QDPanel* shownPanel(Run& run) {
     sdk::PanelContainer* container = run.host->loginContainer();
+    if (!container) container = run.host->payContainer();
     return container ? container->currentPanel() : nullptr;
 }
 
@@ -124,17 +125,19 @@ bool startLogin(Run& run) {
 
 int main(int argc, char** argv) {
     window_flow::Run run;
-    std::string accountBase, resources, flow = "login";
+    std::string accountBase, payBase, resources, flow = "login";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--account-base") accountBase = argv[i + 1];
+        if (flag == "--pay-base") payBase = argv[i + 1];
         if (flag == "--out") run.out = argv[i + 1];
         if (flag == "--resources") resources = argv[i + 1];
         if (flag == "--flow") flow = argv[i + 1];
     }
-    if (accountBase.empty() || run.out.empty() || resources.empty() || (flow != "login" && flow != "registration")) {
-        std::fprintf(stderr,
-                     "usage: sdk-panel-window --account-base URL --resources DIR --out DIR [--flow login|registration]\n");
+    if (accountBase.empty() || run.out.empty() || resources.empty() ||
+        (flow != "login" && flow != "registration" && flow != "pay")) {
+        std::fprintf(stderr, "usage: sdk-panel-window --account-base URL [--pay-base URL] --resources DIR --out DIR "
+                             "[--flow login|registration|pay]\n");
         return 2;
     }
     RunLoop& loop = RunLoop::main();
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
     sdk::SdkSettings settings;
     settings.releaseAccountBase = accountBase;
     settings.fallbackBase = accountBase;
+    settings.releasePayBase = payBase;
     settings.passwordKeyText = "w1nd0wt3st0";
     settings.customerServicePhone = "400-000-0000";
     auto facade = std::make_unique<sdk::qdsdk>(sdk::SdkServices{}, settings);
@@ -168,9 +172,12 @@ int main(int argc, char** argv) {
     run.facade = facade.get();
 
     display->start();
-    const bool ok = flow == "login" ? window_flow::driveLogin(run) : window_flow::driveRegistration(run);
+    const bool ok = flow == "login"          ? window_flow::driveLogin(run)
+                    : flow == "registration" ? window_flow::driveRegistration(run)
+                                             : window_flow::drivePay(run);
     display->stop();
     if (run.host->loginContainer()) run.host->loginContainer()->dismiss();
+    if (run.host->payContainer()) run.host->payContainer()->dismiss();
     facade.reset();
     display.reset();
     return ok ? 0 : 1;

@@ -46,7 +46,7 @@ Label* findLabel(View& view, const std::string& text);
 bool shoot(Run& run, const char* picture, std::initializer_list<const char*> labels);
 // Waits until no overlay covers the panel (a hidden spinner fades out first).
 bool uncovered(sdk::QDPanel& panel);
-// The login container's panel shown.
+// The panel shown in the login container, else in the payment container.
 sdk::QDPanel* shownPanel(Run& run);
 template <typename P>
 P* shown(Run& run) {
@@ -55,8 +55,9 @@ P* shown(Run& run) {
 // Initialises the SDK and shows a login container made after the server's switches are known.
 bool startLogin(Run& run);
 
-// The flows: the login panels, and the registration and recovery panels.
+// The flows: the login panels, the registration and recovery panels, and the payment panels.
 bool driveLogin(Run& run);
 bool driveRegistration(Run& run);
+bool drivePay(Run& run);
 
 }  // namespace window_flow
