@@ -4,6 +4,7 @@
 #include "sdk/panels/QDSelectPayTypeUIView.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "engine_util/PlatformServices.h"
 #include "sdk/core/HttpTransport.h"
@@ -19,13 +20,10 @@ namespace sdk {
 
 namespace {
 
-constexpr const char* kWaitLabel = "请稍等";
 constexpr const char* kWeixinSignedStatus = "QDZFQM_000";
 const Color kSummaryText = Color::rgb(111, 114, 120);
-const Color kOrange = Color::rgb(255, 102, 0);
 const Color kChannelBorder = Color::rgb(168, 171, 173);
 const Color kPortraitBackground = Color::rgb(23, 123, 186);
-constexpr size_t kToTheEnd = 1000;
 
 // A reply that carries signed data for a client.
 bool hasSignedData(const QDReply& reply) {
@@ -59,6 +57,11 @@ std::optional<std::string> alipayResultMessage(const std::string& resultStatus) 
     if (resultStatus == "6002") return "网络连接出错";
     if (resultStatus == "6001") return std::nullopt;
     return "";
+}
+
+void setOrangeTail(Label& label, size_t start, float fontSize) {
+    // Ranges are cut to the text.
+    label.setColorRanges({{start, std::numeric_limits<size_t>::max() - start, Color::rgb(255, 102, 0), fontSize}});
 }
 
 Rect shareOf(Rect whole, Rect share) {
@@ -122,7 +125,7 @@ void QDSelectPayTypeUIView::buildSummary() {
     total_ = makeSummaryLabel(fraction(0.02f, 0.64f, 0.49f, 0.1f),
                               payTotalText(QDStringTool::integerValue(order.price)), 24);
     // "￥" and the amount.
-    total_->setColorRanges({{3, kToTheEnd, kOrange, 28}});
+    setOrangeTail(*total_, 3, 28);
     for (const auto& label : {goods_, game_, account_, total_}) left->addSubview(label);
 }
 
@@ -171,7 +174,7 @@ void QDSelectPayTypeUIView::addChannel(float y, const char* logo, Rect logoShare
 // ---- sign requests
 
 void QDSelectPayTypeUIView::signOrder(const char* path, void (QDSelectPayTypeUIView::*next)(const QDReply&)) {
-    host().showSpinner(*this, kWaitLabel);
+    host().showSpinner(*this, kPayWaitLabel);
     const QDPayInfo& order = sdk().payInfo();
     const SignedBody body = QDCreateRequestData(sdk()).createDataWithCpOrderIdAndUidAndPriceAndGoodsName(
         order.cpOrderId, order.uid, QDStringTool::integerValue(order.price), order.goodsName);

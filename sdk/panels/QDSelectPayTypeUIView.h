@@ -89,5 +89,9 @@ std::shared_ptr<View> makePayHeader(Rect frame, std::shared_ptr<const Image> ico
 std::shared_ptr<Label> makeDashedRule(Rect frame, int hyphens);
 // A part of a rectangle given in fractions of its size.
 Rect shareOf(Rect whole, Rect share);
+// The spinner's label of the payment panels' requests.
+inline constexpr const char* kPayWaitLabel = "请稍等";
+// Draws label's text from the UTF-16 unit start to its end in orange, at fontSize.
+void setOrangeTail(Label& label, size_t start, float fontSize);
 
 }  // namespace sdk

@@ -19,13 +19,10 @@ namespace sdk {
 
 namespace {
 
-constexpr const char* kWaitLabel = "请稍等";
 constexpr const char* kAcceptedStatus = "QDZFQM_000";
 constexpr const char* kSerialMissing = "请输入充值卡序列号";
 constexpr const char* kPasswordMissing = "请输入充值卡密码";
 constexpr double kLiftSeconds = 0.3;
-constexpr size_t kToTheEnd = 1000;
-const Color kOrange = Color::rgb(255, 102, 0);
 
 }  // namespace
 
@@ -123,7 +120,7 @@ void QDShenzhoufuPayUIView::buildFaceValues() {
 void QDShenzhoufuPayUIView::setAmount(int faceValue, float orangeSize) {
     payCount_->setText(cardAmountText(faceValue));
     // "￥", the number and "元".
-    payCount_->setColorRanges({{5, kToTheEnd, kOrange, orangeSize}});
+    setOrangeTail(*payCount_, 5, orangeSize);
 }
 
 void QDShenzhoufuPayUIView::radioButtonSelectedAtIndex(uint64_t index, const std::string& groupId) {
@@ -177,7 +174,7 @@ bool QDShenzhoufuPayUIView::checkInputs() {
 void QDShenzhoufuPayUIView::startShenzhoufu() {
     endEditing();
     if (!checkInputs()) return;
-    host().showSpinner(*this, kWaitLabel);
+    host().showSpinner(*this, kPayWaitLabel);
     const QDPayInfo& order = sdk().payInfo();
     const SignedBody body =
         QDCreateRequestData(sdk()).createDataWithCpOrderIdAndUidAndCardTypeAndPriceAndCardPriceAndCardNoAndCardPassword(

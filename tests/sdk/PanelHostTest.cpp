@@ -179,17 +179,10 @@ protected:
         window->makeKeyAndVisible();
         setAlertPresenter(std::unique_ptr<AlertPresenter>(alerts));
         facade = std::make_unique<qdsdk>(SdkServices{}, support_sdk::SdkRig::defaultSettings());
-        SdkServices services;
-        services.store = std::make_unique<support_sdk::ForwardingStore>(records);
-        auto scripted = std::make_unique<support_sdk::ScriptedTransport>();
-        transport = scripted.get();
-        services.transport = std::move(scripted);
-        services.device = std::make_unique<support_sdk::FakeSdkDevice>();
-        auto platformHost = std::make_unique<PlatformSdkHost>(
-            *facade, std::make_shared<SdkResources>(support_sdk::sdkResourceRoot()));
-        host = platformHost.get();
-        services.host = std::move(platformHost);
-        facade->installServices(std::move(services));
+        auto wired = support_sdk::viewHostServices(*facade, std::make_unique<support_sdk::ForwardingStore>(records));
+        transport = wired.transport;
+        host = wired.host;
+        facade->installServices(std::move(wired.services));
     }
     ~PlatformHostTest() override {
         runTo(loop, seconds(loop) + 2);  // fades end, so that their views go

@@ -2,7 +2,9 @@
 // pressed in the panel reaches the server signed and the game hears its session id; every kind of
 // failing answer is shown as it should be and leaves the panel usable; a login that the server
 // wants verified completes only after the real-name panel's submit; a guest logs in and later binds;
-// a password is reset by account with an SMS code.
+// a password is reset by account with an SMS code. An order is paid through each payment channel
+// with what the payment server signed, and a prepaid card typed in its panel reaches the server
+// whole.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,7 +19,9 @@
 #include "sdk/panels/QDFindPasswordUIView.h"
 #include "sdk/panels/QDGuestRegisterUIView.h"
 #include "sdk/panels/QDInputValidateCodeToFindPasswordUIView.h"
+#include "sdk/panels/QDSelectPayTypeUIView.h"
 #include "sdk/panels/QDSelectTypeForFindPasswordUIView.h"
+#include "sdk/panels/QDShenzhoufuPayUIView.h"
 #include "sdk/panels/QDUITextField.h"
 #include "sdk/panels/QDVerifyUIView.h"
 
@@ -262,6 +266,75 @@ TEST(PanelLoopback, ARecoveryByAccountResetsThePasswordWithTheSmsCodeAndTheLogin
     EXPECT_EQ(body["account"], "walker");
     EXPECT_EQ(body["vcode"], "4321");
     EXPECT_EQ(body["password"], "NewPass1");
+}
+
+TEST(PayLoopback, AnOrderIsPaidThroughEachChannelWithWhatTheServerSigned) {
+    struct Case {
+        const char* name;
+        void (QDSelectPayTypeUIView::*start)();
+        const char* path;
+        const char* reply;
+        const char* started;  // the host's event, or "" for the Alipay client
+    };
+    const Case cases[] = {
+        {"Alipay", &QDSelectPayTypeUIView::startAlipay, "/pay/sign/alipay", R"({"msg":"ALI-ORDER"})", ""},
+        {"WeChat pay", &QDSelectPayTypeUIView::startWeixin, "/pay/sign/weixinpay",
+         R"({"status":"QDZFQM_000","msg":"WX-DATA"})", "weixin pay WX-DATA"},
+        {"UnionPay", &QDSelectPayTypeUIView::startUnionPay, "/pay/sign/unionpay", R"({"msg":"TN-77"})",
+         "union pay TN-77"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackSdkServer server(support_sdk::kRigAppKey);
+        server.script(c.path, ServerReply::json(c.reply));
+        PanelRigOptions options = loopbackOptions(server);
+        options.tablet = true;
+        PanelRig rig(options);
+        rig.sdk.sdk->payWithCpOrderId("cp-loop", "u-7", "一袋金币 & 宝石", "1999", "雾川", "demo-scheme");
+        rig.open(PanelKind::kSelectPayType);
+        (rig.shown<QDSelectPayTypeUIView>().*c.start)();
+        if (*c.started) {
+            ASSERT_TRUE(waitForEvent(rig, c.started));
+        } else {
+            ASSERT_TRUE(rig.loop.runUntil([&] { return !rig.sdk.alipay->payments.empty(); }, kRealTimeout));
+            EXPECT_EQ(rig.sdk.alipay->payments[0].orderText, "ALI-ORDER");
+        }
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].role, ServerRole::Pay);
+        EXPECT_EQ(requests[0].path, c.path);
+        EXPECT_TRUE(requests[0].signatureOk);
+        const auto body = nlohmann::json::parse(requests[0].body);
+        EXPECT_EQ(body["goodsName"], "一袋金币 & 宝石");
+        EXPECT_EQ(body["price"], "1999");
+    }
+}
+
+TEST(PayLoopback, APrepaidCardTypedInThePanelReachesTheServerSignedAndClosesTheContainer) {
+    LoopbackSdkServer server(support_sdk::kRigAppKey);
+    server.script("/pay/sign/szf", ServerReply::json(R"({"status":"QDZFQM_104","msg":"卡号或密码错误"})"));
+    PanelRig rig(loopbackOptions(server));
+    rig.sdk.sdk->payWithCpOrderId("cp-card", "u-7", "月光石", "2500", "雾川", "demo-scheme");
+    rig.open(PanelKind::kShenzhoufuPay);
+    auto& panel = rig.shown<QDShenzhoufuPayUIView>();
+    rig.type(panel.cardAccount(), "1100 2200&x=3");
+    rig.type(panel.cardPassword(), "pw=9|9");
+    panel.startShenzhoufu();
+    ASSERT_TRUE(waitForEvent(rig, "alert |卡号或密码错误|确定"));
+    panel.startShenzhoufu();  // the server takes it now
+    ASSERT_TRUE(waitForEvent(rig, "close pay"));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.path, "/pay/sign/szf");
+        EXPECT_TRUE(r.signatureOk);
+        const auto body = nlohmann::json::parse(r.body);
+        EXPECT_EQ(body["cardNo"], "1100 2200&x=3");
+        EXPECT_EQ(body["cardPassword"], "pw=9|9");
+        EXPECT_EQ(body["cardPrice"], "30");
+        EXPECT_EQ(body["price"], "2500");
+    }
 }
 
 }  // namespace

@@ -33,16 +33,10 @@ protected:
         window->makeKeyAndVisible();
         setAlertPresenter(std::unique_ptr<AlertPresenter>(alerts));
         facade = std::make_unique<qdsdk>(SdkServices{}, support_sdk::SdkRig::defaultSettings());
-        SdkServices services;
-        services.store = std::make_unique<support_sdk::MemoryDefaultsStore>();
-        auto scripted = std::make_unique<support_sdk::ScriptedTransport>();
-        transport = scripted.get();
-        services.transport = std::move(scripted);
-        services.device = std::make_unique<support_sdk::FakeSdkDevice>();
-        auto platformHost = std::make_unique<PlatformSdkHost>(
-            *facade, std::make_shared<SdkResources>(support_sdk::sdkResourceRoot()));
-        host = platformHost.get();
-        services.host = std::move(platformHost);
+        auto wired = support_sdk::viewHostServices(*facade, std::make_unique<support_sdk::MemoryDefaultsStore>());
+        transport = wired.transport;
+        host = wired.host;
+        SdkServices& services = wired.services;
         if (fakeClients) {
             auto a = std::make_unique<support_sdk::RecordingAlipayClient>();
             alipay = a.get();

@@ -2,6 +2,7 @@
 
 #include "platform/DeviceProfile.h"
 #include "platform/ViewTransition.h"
+#include "sdk/panels/PlatformSdkHost.h"
 #include "sdk/panels/QDMultiVersionTool.h"
 #include "sdk/panels/SdkResources.h"
 
@@ -79,6 +80,19 @@ std::vector<std::string> RecordingPanelHost::take() {
 
 std::string sdkResourceRoot() {
     return SDK_RESOURCES_DIR;
+}
+
+ViewHostServices viewHostServices(sdk::qdsdk& facade, std::unique_ptr<sdk::DefaultsStore> store) {
+    ViewHostServices out;
+    out.services.store = std::move(store);
+    auto scripted = std::make_unique<ScriptedTransport>();
+    out.transport = scripted.get();
+    out.services.transport = std::move(scripted);
+    out.services.device = std::make_unique<FakeSdkDevice>();
+    auto host = std::make_unique<sdk::PlatformSdkHost>(facade, std::make_shared<sdk::SdkResources>(sdkResourceRoot()));
+    out.host = host.get();
+    out.services.host = std::move(host);
+    return out;
 }
 
 PanelRig::PanelRig(PanelRigOptions options)

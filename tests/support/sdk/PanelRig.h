@@ -16,6 +16,10 @@
 #include "sdk/panels/PanelHost.h"
 #include "sdk/panels/QDPanel.h"
 
+namespace sdk {
+class PlatformSdkHost;
+}
+
 namespace support_sdk {
 
 // Records as texts: "spinner <label>", "hide spinner", "toast <text>", "network alert",
@@ -97,5 +101,14 @@ struct PanelRig {
 
 // The source tree's folder of the SDK's pictures and texts.
 std::string sdkResourceRoot();
+
+// Services for a facade over the view layer: its PlatformSdkHost on the source tree's pictures, a
+// scripted transport, the fake device and store; the payment clients stay unset.
+struct ViewHostServices {
+    sdk::SdkServices services;
+    ScriptedTransport* transport = nullptr;
+    sdk::PlatformSdkHost* host = nullptr;
+};
+ViewHostServices viewHostServices(sdk::qdsdk& facade, std::unique_ptr<sdk::DefaultsStore> store);
 
 }  // namespace support_sdk
