@@ -1,6 +1,7 @@
 // The game client run as users run it, on the demo game's bundle against the demo server: start-up
-// through the logo and update scenes, the login window, a walk to a coin, a chat with the guide, the
-// key/value store saved, and screenshots at fixed frames that show the expected screens. The same run
+// through the logo and update scenes, the login window, a walk to a coin, a chat with the guide, a
+// coin order that opens the payment panel, the key/value store saved, and screenshots at fixed frames
+// that show the expected screens. The same run
 // in the SDL2 window when there is a display (CTest runs that one under xvfb-run). Also the clear
 // failures of a bundle without assets, an update server that is not there and a game server that is
 // not there.
@@ -84,7 +85,9 @@ protected:
           << "120 shot " << shot("field.png").string() << "\n"
           << "130 tap 56 216\n"   // a coin down the path
           << "220 tap 542 288\n"  // the chat button
-          << "280 shot " << shot("chat.png").string() << "\n";
+          << "280 shot " << shot("chat.png").string() << "\n"
+          << "284 tap 498 288\n"  // the shop button: a demo order
+          << "296 shot " << shot("pay.png").string() << "\n";
         return e.str();
     }
 
@@ -105,6 +108,7 @@ protected:
         for (const char* said :
              {"demo: logged in as 阿岚 (player 1)", "demo: coin 5 picked, 1 in all",
               "demo: chat 阿岚: 你好，向导！", "demo: chat 向导: 你好！点地图上的空地就能走过去。",
+              "demo: order demo-order-1,行者金币,60,1,6",
               "game-client: ran 300 frames of the game"}) {
             EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
         }
@@ -136,6 +140,14 @@ protected:
         EXPECT_GT(chat.count(30, 60, 90, 35, 0xFFD860, 40), 40) << "the coin count in the card";
         EXPECT_GT(chat.count(24, 540, 480, 24, 0xFFFFFF, 30), 150) << "the player's line in the chat log";
         EXPECT_GT(chat.count(24, 568, 480, 24, 0xA0E0FF, 30), 100) << "the guide's answer below it";
+        // The order opened the payment panel over the game: the summary on grey, the channels on white.
+        const Shot pay(shot("pay.png"));
+        EXPECT_GT(pay.count(0, 0, 600, 640, 0xE8E9ED, 4), 250000) << "the order summary's side";
+        EXPECT_GT(pay.count(640, 300, 480, 40, 0xFFFFFF, 4), 12000) << "the channels' side";
+        EXPECT_GT(pay.count(170, 410, 170, 60, 0xFF6600, 40), 300) << "the total in orange";
+        EXPECT_GT(pay.count(880, 150, 160, 60, 0x6F7278, 40), 300) << "the first channel's label";
+        EXPECT_GT(chat.count(600, 0, 536, 120, 0x549344, 30), 10000) << "grass at the top right of the field";
+        EXPECT_EQ(pay.count(600, 0, 536, 120, 0x549344, 30), 0) << "the field under the panel";
     }
 
     // With E2E_KEEP_SHOTS=DIR the screenshots are copied there, to look at when a check fails.
@@ -143,7 +155,7 @@ protected:
         const char* keep = std::getenv("E2E_KEEP_SHOTS");
         if (!keep || !*keep) return;
         std::error_code ec;
-        for (const char* name : {"title.png", "field.png", "chat.png", "last.png"})
+        for (const char* name : {"title.png", "field.png", "chat.png", "pay.png", "last.png"})
             fs::copy_file(shot(name), fs::path(keep) / name, fs::copy_options::overwrite_existing, ec);
     }
 

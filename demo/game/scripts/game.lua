@@ -50,6 +50,7 @@ net.handlers[1] = function()  -- welcome
   PlaySound2D("sound/music.wav", true, 1)
   local logins = tonumber(remembered("logins", "0")) or 0
   remember({name = state.name, logins = logins + 1, player = id})
+  C_ShowAsyncView(33, tostring(id))  -- the payer of coin orders
   say("logged in as " .. state.name .. " (player " .. id .. ")")
 end
 
@@ -154,8 +155,12 @@ function C_TouchEvent(kind, x, y)
     if what == "enter" then enter() end
   elseif state.screen == "field" then
     local greeting = hud.touch(x, y)
+    local order = hud.order(x, y)
     if greeting then
       net.chat(greeting)
+    elseif order then
+      say("order " .. order)
+      C_ShowAsyncView(3, order)  -- the payment panel
     else
       field.walkTo(x, y)
     end
