@@ -19,6 +19,7 @@
 #include "sdk/core/PlatformHttpTransport.h"
 #include "sdk/core/qdsdk.h"
 #include "sdk/panels/QDPanel.h"
+#include "sdk/panels/QDPayViewController.h"
 #include "sdk/panels/SdkResources.h"
 
 namespace window_flow {
