@@ -308,7 +308,9 @@ TEST(PrepaidCardPanel, PayingSendsTheChosenFaceValueTheOrderPriceAndTheCardAsTyp
         std::optional<size_t> tapped;  // index into kCardFaceValues
         int sent;
     };
-    const Case cases[] = {{"untouched: the default", std::nullopt, 20}, {"50 tapped", 3, 50}, {"300 tapped", 5, 300}};
+    const Case cases[] = {{"untouched: the default", std::nullopt, 20}, {"10 tapped", 0, 10},  {"20 tapped", 1, 20},
+                          {"30 tapped", 2, 30},  {"50 tapped", 3, 50},   {"100 tapped", 4, 100},
+                          {"300 tapped", 5, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PanelRig rig;
