@@ -52,7 +52,7 @@ public:
     // Hides the aggregator's logo label, then starts its payment with the pay data and the order's
     // URL scheme, the container presenting.
     void redirectToWeiXinPay(const std::string& payData);
-    // The dismissPayVC of the Part: the facade's isDisplay cleared, the container off the screen.
+    // Clears the facade's isDisplay and takes the container off the screen.
     void dismissPayVC() { dismiss(); }
 
 private:
