@@ -19,6 +19,11 @@ void wait(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Seconds since a start; a loaded machine oversleeps, so bounds that depend on when a stop arrived use it.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 class AudioEngineTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -153,15 +158,17 @@ TEST_F(AudioEngineTest, ALoopingEffectSoundsUntilStopped) {
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop ? "looping" : "once");
         AudioEngine& audio = open();
+        const auto start = std::chrono::steady_clock::now();
         audio.playEffect("short.wav", loop);
         wait(0.4);
         audio.stopAllEffects();
+        const double stoppedAfter = secondsSince(start);
         wait(0.1);
         const Recording out = record();
         const double sounding = soundingSeconds(out.channel(0), out.rate);
         if (loop) {
             EXPECT_GT(sounding, 0.3);
-            EXPECT_LT(sounding, 0.48);
+            EXPECT_LT(sounding, stoppedAfter + 0.08);
         } else {
             EXPECT_NEAR(sounding, 0.1, 0.03);
         }
@@ -253,16 +260,25 @@ TEST_F(AudioEngineTest, LongMusicStreamsWithoutGapsAndLoops) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AudioEngine& audio = open();
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(audio.playBackgroundMusic(c.name, c.loop));
-        int playingChecks = 0;
+        // Only checks made before the track's end count: an oversleeping loop may pass it.
+        int checks = 0, playingChecks = 0;
         for (double t = 0; t < c.sounding - 0.1; t += 0.05) {
-            playingChecks += audio.isBackgroundMusicPlaying() ? 1 : 0;
+            const bool playing = audio.isBackgroundMusicPlaying();
+            if (secondsSince(start) < c.sounding - 0.05) {
+                ++checks;
+                playingChecks += playing ? 1 : 0;
+            }
             wait(0.05);
         }
-        EXPECT_EQ(playingChecks, static_cast<int>(std::ceil((c.sounding - 0.1) / 0.05)));
+        EXPECT_GT(checks, 0);
+        EXPECT_EQ(playingChecks, checks);
         wait(0.1 - 0.05);
+        double sounding = c.sounding;
         if (c.loop) {
             audio.stopBackgroundMusic();
+            sounding = secondsSince(start);
         } else {
             wait(c.listen - c.sounding);
             EXPECT_FALSE(audio.isBackgroundMusicPlaying()) << "the track ended";
@@ -270,7 +286,7 @@ TEST_F(AudioEngineTest, LongMusicStreamsWithoutGapsAndLoops) {
         wait(0.1);
         const Recording out = record();
         const std::vector<float> mix = out.channel(-1);
-        EXPECT_NEAR(soundingSeconds(mix, out.rate), c.sounding, 0.08);
+        EXPECT_NEAR(soundingSeconds(mix, out.rate), sounding, 0.08);
         EXPECT_NEAR(toneFrequency(mix, out.rate), c.hz, c.hz * 0.03);
     }
     EXPECT_FALSE(logged("OpenAL error"));
