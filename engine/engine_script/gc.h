@@ -50,17 +50,19 @@ void barrierf(lua_State* L, GCObject* o, GCObject* v);
 // Backward barrier for tables.
 void barrierback(lua_State* L, Table* t);
 
+// The barriers test the parent first: it is at hand, and it is rarely black, so that the value's
+// record is seldom read.
 inline void barrier(lua_State* L, GCObject* p, const TValue* v) {
-    if (iscollectable(v) && iswhite(gcvalue(v)) && isblack(p)) barrierf(L, p, gcvalue(v));
+    if (isblack(p) && iscollectable(v) && iswhite(gcvalue(v))) barrierf(L, p, gcvalue(v));
 }
 inline void barriert(lua_State* L, Table* t, const TValue* v) {
-    if (iscollectable(v) && iswhite(gcvalue(v)) && isblack(t)) barrierback(L, t);
+    if (isblack(t) && iscollectable(v) && iswhite(gcvalue(v))) barrierback(L, t);
 }
 inline void objbarrier(lua_State* L, GCObject* p, GCObject* o) {
-    if (iswhite(o) && isblack(p)) barrierf(L, p, o);
+    if (isblack(p) && iswhite(o)) barrierf(L, p, o);
 }
 inline void objbarriert(lua_State* L, Table* t, GCObject* o) {
-    if (iswhite(o) && isblack(t)) barrierback(L, t);
+    if (isblack(t) && iswhite(o)) barrierback(L, t);
 }
 
 }  // namespace script

@@ -200,8 +200,12 @@ void resize(lua_State* L, Table* t, int nasize, int nhsize) {
     for (int i = nasize; i < oldasize; i++)
         if (!ttisnil(&oldarray[i])) setobj(tableSetInt(L, t, i + 1), &oldarray[i]);
     if (narray != oldarray) freeVector(L, oldarray, static_cast<size_t>(oldasize));
-    // re-insert the old nodes, from the last down
+    // re-insert the old nodes, from the last down; the new main positions of string keys some
+    // nodes ahead are fetched early, so that their misses overlap
+    constexpr int kAhead = 8;
     for (int i = (1 << oldlsize) - 1; i >= 0; i--) {
+        if (i >= kAhead && nold[i - kAhead].i_key.tt == LUA_TSTRING)
+            __builtin_prefetch(hashpow2(t, nold[i - kAhead].i_key.hash), 1);
         Node* old = nold + i;
         if (!ttisnil(gval(old))) reinsert(L, t, old);
     }
