@@ -1,8 +1,8 @@
 #include "game/MainGameV2.h"
 
 // Sections: start-up and shutdown; the frame; platform input; GUI events; handles and the canvas;
-// diagnostics; windows. The drawing, resource and network operations are in MainGameDrawing.cpp,
-// MainGameResources.cpp and MainGameNetwork.cpp.
+// diagnostics. The drawing, resource, network, window and widget operations are in MainGameDrawing.cpp,
+// MainGameResources.cpp, MainGameNetwork.cpp and MainGameWidgets.cpp.
 
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +49,6 @@ constexpr char kUiFontName[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";
 
 int32_t windowIdOf(const gui::Widget* widget) {
     return static_cast<int32_t>(std::strtol(widget->getId().c_str(), nullptr, 10));
-}
-
-double addressOf(const void* pointer) {
-    return static_cast<double>(reinterpret_cast<uintptr_t>(pointer));
 }
 
 }  // namespace
@@ -362,7 +358,7 @@ void MainGameV2::mousePressReleased(gui::MouseEvent& press, gui::MouseEvent& rel
 
 void MainGameV2::action(const gui::ActionEvent& event) {
     if (!topContainer_) return;
-    scripts_.call(ScriptCallback::WidgetActionEvent, WGetCurrentWinId(), addressOf(event.getSource()),
+    scripts_.call(ScriptCallback::WidgetActionEvent, WGetCurrentWinId(), scriptAddressOf(event.getSource()),
                   event.getId());
 }
 
@@ -532,52 +528,4 @@ void MainGameV2::ClientCheckMemoryOn() {
 
 void MainGameV2::ClientLogToFileOn(const std::optional<std::string>& name) {
     statisticsLog_.open(getDocumentPathCString(), name.value_or(""), getTickCount());
-}
-
-// Windows
-
-gui::Widget* MainGameV2::findWindow(int32_t id) const {
-    if (!topContainer_) return nullptr;
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", id);
-    return topContainer_->findWidgetById(text, true);
-}
-
-int32_t MainGameV2::WGetCurrentWinId() {
-    // Each listed window is looked at once: a missing one leaves the list, a hidden one goes to its front.
-    windowScratch_.assign(windowIds_.begin(), windowIds_.end());
-    int32_t result = 0;
-    gui::Widget* found = nullptr;
-    while (!windowScratch_.empty()) {
-        const int32_t id = windowScratch_.back();
-        windowScratch_.pop_back();
-        gui::Widget* window = findWindow(id);
-        if (!window) {
-            std::erase(windowIds_, id);
-            continue;
-        }
-        if (!window->isVisible()) {
-            std::erase(windowIds_, id);
-            windowIds_.insert(windowIds_.begin(), id);
-            continue;
-        }
-        result = id;
-        found = window;
-        break;
-    }
-    if (found && isDebugClient()) {
-        const uint32_t now = getTickCount();
-        if (now - lastEmptyWindowWarning_ > 3000) {
-            auto* container = dynamic_cast<gui::BasicContainer*>(found);
-            if (container && !container->hasChildren()) {
-                char text[128];
-                const auto name = layoutNames_.find(result);
-                std::snprintf(text, sizeof text, "UI %d is empty!(%s)", result,
-                              name != layoutNames_.end() ? name->second.c_str() : "");
-                scripts_.notifyScriptString(text, text);
-            }
-            lastEmptyWindowWarning_ = now;
-        }
-    }
-    return result;
 }

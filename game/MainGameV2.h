@@ -39,6 +39,7 @@ class Container;
 class Gui;
 class UiGraphics;
 class UiImagefont;
+class Image;
 class UiImageLoader;
 class UiInput;
 class Widget;
@@ -165,7 +166,26 @@ public:
     void ClientLogToFileOn(const std::optional<std::string>& name) override;
     void ClientLogToFileOff() override { statisticsLog_.close(); }
     void setRoleProperty(int64_t a, int32_t b) override { roleProperty_ = {a, b}; }
+    void _ReleaseUI(int32_t id) override;
+    void ReleaseAllUI() override;
     int32_t WGetCurrentWinId() override;
+    bool WFindExistWinId(int32_t id) override;
+    gui::Widget* FindWidget(const std::string& id) override;
+    ScriptListeners widgetListeners() override;
+    int32_t currentFrameRate() override { return frameRate_.current(); }
+    void WSetDrawImage(const std::string& id, const std::string& name, const ImageLayer& layer) override;
+    void WRelaceWidgetImageAt(const std::string& id, const std::string& name, int index, int angle,
+                              float scale) override;
+    int32_t WSetIcon(const std::string& id, const std::optional<std::string>& name,
+                     const IconValues& values) override;
+    int32_t WSetIconByResobject(const std::string& id, int64_t handle, const IconValues& values) override;
+    void WAddElementsWithImage(const std::string& id, const std::string& text,
+                               const std::optional<std::string>& name) override;
+    void WRemoveWidget(const std::string& id, bool deleteIt) override;
+    void WClearWidget(const std::string& id) override;
+    void WAddWidgetToContainer(const std::string& containerId, const std::string& widgetId, bool owned, int x,
+                               int y) override;
+    void WSetRowsAndColumns(const std::string& id, int rows, int columns, int kind) override;
     int32_t OpenAudio() override { return audio_.open(); }
     void CloseAudio() override { audio_.close(); }
     int32_t PlaySound2D(const std::string& name, bool loop, int32_t kind) override;
@@ -239,6 +259,10 @@ private:
     void handleTopTouch(gui::MouseEvent& event, int type);
     void widgetAnimEvent(const gui::WidgetEvent& event, int kind, std::initializer_list<int> extra);
     gui::Widget* findWindow(int32_t id) const;
+    // The window of the id taken out of the GUI, to be deleted after the draw; false when there is none.
+    bool releaseWindow(int32_t id);
+    // Sets the icon image and, for an animation image, how it plays; 1.
+    int32_t showIcon(gui::Widget& widget, std::unique_ptr<gui::Image> image, const IconValues& values);
 
     EGLWindow* window_;
     Graphic* graphic_ = nullptr;

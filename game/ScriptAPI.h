@@ -5,7 +5,7 @@
 // kind does nothing (getters answer zeros). Game thread only.
 //
 // Sections: drawing; excerpt frames and text metrics; excerpts and handles; resources, loader and map
-// blocks; packets and the connection; diagnostics; windows.
+// blocks; packets and the connection; diagnostics; windows; widgets; audio and video; the store.
 #pragma once
 
 #include <array>
@@ -15,6 +15,14 @@
 
 class ResObject;
 struct PacketCodeArgs;
+namespace gui {
+class ActionListener;
+class KeyListener;
+class MouseEventListener;
+class MouseListener;
+class Widget;
+class WidgetListener;
+}  // namespace gui
 
 // The eight values of an excerpt's record (all 0 for a handle that is not an image or animation).
 using ExcerptRecord = std::array<int32_t, 8>;
@@ -101,6 +109,40 @@ struct BlockPosition {
     int32_t x = 0, y = 0;
     int order = 0;
 };
+
+// The listeners the widget functions add to widgets and remove from them.
+struct ScriptListeners {
+    gui::ActionListener* action = nullptr;
+    gui::MouseListener* mouse = nullptr;
+    gui::KeyListener* key = nullptr;
+    gui::WidgetListener* widget = nullptr;
+    gui::MouseEventListener* mouseEvent = nullptr;
+};
+
+// An image layer's place and look.
+struct ImageLayer {
+    int x = 0, y = 0;
+    int flip = 0;
+    uint32_t color = 0;  // 0xAARRGGBB
+};
+
+// How an icon shows: its rotation and scale, and for an animation how it plays.
+struct IconValues {
+    int loops = -1;  // below 1: without end
+    bool drawAbove = false;
+    bool unclipped = true;
+    bool useRect = false;
+    int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
+    int stopFrame = -1;  // after the last loop: -1 hidden, -2 the last frame, n frame n
+    int angle = 0;       // 0 leaves the rotation
+    float scale = -1;    // -1 leaves the scale
+    int alignment = 2;
+};
+
+// The number the scripts get for a widget: its address.
+inline double scriptAddressOf(const void* pointer) {
+    return static_cast<double>(reinterpret_cast<uintptr_t>(pointer));
+}
 
 class ScriptAPI {
 public:
@@ -226,8 +268,50 @@ public:
     // Kept, with no further effect.
     virtual void setRoleProperty(int64_t a, int32_t b) = 0;
 
-    // Windows: the id of the newest visible window, or 0.
+    // Windows: containers under the GUI's top container whose id is their window id in decimal. Before
+    // the GUI is built there is none: loads answer 0 and nothing is found.
+    // The window leaves the GUI at once and its id the list; it is deleted after the frame's GUI draw.
+    virtual void _ReleaseUI(int32_t id) = 0;
+    virtual void ReleaseAllUI() = 0;
+    // The id of the newest visible window, or 0. A listed window that has gone leaves the list; a hidden
+    // one moves to its front.
     virtual int32_t WGetCurrentWinId() = 0;
+    // Whether the id is listed, whatever became of its window.
+    virtual bool WFindExistWinId(int32_t id) = 0;
+
+    // Widgets. Every widget function finds its widget by id below the top container: children from the
+    // last added back to the first, each before its own children, the first match.
+    virtual gui::Widget* FindWidget(const std::string& id) = 0;
+    // The game object in each listener role the scripts can give a widget.
+    virtual ScriptListeners widgetListeners() = 0;
+    // The frame rate measured each second, for widget animations and scroll paths.
+    virtual int32_t currentFrameRate() = 0;
+    // Appends an image layer of the UI image cache's image of the name (none when it has none).
+    virtual void WSetDrawImage(const std::string& id, const std::string& name, const ImageLayer& layer) = 0;
+    // The layer at the index shows the cache's image of the name; nothing when there is no such image or
+    // layer.
+    virtual void WRelaceWidgetImageAt(const std::string& id, const std::string& name, int index, int angle,
+                                      float scale) = 0;
+    // Sets the icon from the cache's image of the name (no name removes it); 1 when an icon was set.
+    virtual int32_t WSetIcon(const std::string& id, const std::optional<std::string>& name,
+                             const IconValues& values) = 0;
+    // Sets the icon from a new excerpt over the resource of an image or animation handle; handle 0
+    // removes it. 1 when an icon was set.
+    virtual int32_t WSetIconByResobject(const std::string& id, int64_t handle, const IconValues& values) = 0;
+    // A list-box row with the cache's shared image of the name, held by the row while it shows it.
+    virtual void WAddElementsWithImage(const std::string& id, const std::string& text,
+                                       const std::optional<std::string>& name) = 0;
+    // Takes the widget out of its parent. It is deleted after the frame's GUI draw with deleteIt, and
+    // when its parent owned it, since nothing could reach it again.
+    virtual void WRemoveWidget(const std::string& id, bool deleteIt) = 0;
+    // Takes every child out of the container; the owned ones, which nothing could reach again, are
+    // deleted after the frame's GUI draw.
+    virtual void WClearWidget(const std::string& id) = 0;
+    // Moves the widget into the container; a container inside the widget is refused.
+    virtual void WAddWidgetToContainer(const std::string& containerId, const std::string& widgetId, bool owned,
+                                       int x, int y) = 0;
+    // Lays an adjust container out anew; rows or columns below 1 hide it with a warning to the scripts.
+    virtual void WSetRowsAndColumns(const std::string& id, int rows, int columns, int kind) = 0;
 
     // Audio and video; kinds: 1 background music, 2 effects. Nothing happens while no engine is open.
     // 0 when an engine is open or was obtained, -1 when none could be.

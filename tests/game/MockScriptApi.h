@@ -74,7 +74,26 @@ public:
     MOCK_METHOD(void, ClientLogToFileOn, (const std::optional<std::string>&), (override));
     MOCK_METHOD(void, ClientLogToFileOff, (), (override));
     MOCK_METHOD(void, setRoleProperty, (int64_t, int32_t), (override));
+    MOCK_METHOD(void, _ReleaseUI, (int32_t), (override));
+    MOCK_METHOD(void, ReleaseAllUI, (), (override));
     MOCK_METHOD(int32_t, WGetCurrentWinId, (), (override));
+    MOCK_METHOD(bool, WFindExistWinId, (int32_t), (override));
+    MOCK_METHOD(gui::Widget*, FindWidget, (const std::string&), (override));
+    MOCK_METHOD(ScriptListeners, widgetListeners, (), (override));
+    MOCK_METHOD(int32_t, currentFrameRate, (), (override));
+    MOCK_METHOD(void, WSetDrawImage, (const std::string&, const std::string&, const ImageLayer&), (override));
+    MOCK_METHOD(void, WRelaceWidgetImageAt, (const std::string&, const std::string&, int, int, float),
+                (override));
+    MOCK_METHOD(int32_t, WSetIcon, (const std::string&, const std::optional<std::string>&, const IconValues&),
+                (override));
+    MOCK_METHOD(int32_t, WSetIconByResobject, (const std::string&, int64_t, const IconValues&), (override));
+    MOCK_METHOD(void, WAddElementsWithImage,
+                (const std::string&, const std::string&, const std::optional<std::string>&), (override));
+    MOCK_METHOD(void, WRemoveWidget, (const std::string&, bool), (override));
+    MOCK_METHOD(void, WClearWidget, (const std::string&), (override));
+    MOCK_METHOD(void, WAddWidgetToContainer, (const std::string&, const std::string&, bool, int, int),
+                (override));
+    MOCK_METHOD(void, WSetRowsAndColumns, (const std::string&, int, int, int), (override));
     MOCK_METHOD(int32_t, OpenAudio, (), (override));
     MOCK_METHOD(void, CloseAudio, (), (override));
     MOCK_METHOD(int32_t, PlaySound2D, (const std::string&, bool, int32_t), (override));

@@ -465,5 +465,22 @@ TEST(ScrollAreaContentTest, ReplacedOwnedContentDiesWithTheAreaOrOnItsOwn) {
     EXPECT_TRUE(kept.getWidgetListeners().empty());
 }
 
+TEST(ScrollAreaContentTest, ContentTakenOutLivesOnWithoutTheArea) {
+    ProbeWidget removed("removed", Rectangle(0, 0, 10, 10));
+    ProbeWidget cleared("cleared", Rectangle(0, 0, 10, 10));
+    {
+        ScrollArea first(&removed, false);
+        first.remove(&removed);
+        EXPECT_TRUE(removed.getWidgetListeners().empty());
+        ScrollArea second(&cleared, false);
+        second.clear(false);
+        EXPECT_TRUE(cleared.getWidgetListeners().empty());
+    }
+    // Both areas are gone; resizing what they showed reaches none of them.
+    removed.setSize(20, 20);
+    cleared.setSize(20, 20);
+    EXPECT_EQ(removed.getWidth(), 20);
+}
+
 }  // namespace
 }  // namespace gui

@@ -79,6 +79,16 @@ Widget* ScrollArea::getContent() const {
     return children_.empty() ? nullptr : children_.front();
 }
 
+void ScrollArea::remove(Widget* widget, bool deleteIt) {
+    if (widget != nullptr && widget == getContent()) widget->removeWidgetListener(this);
+    BasicContainer::remove(widget, deleteIt);
+}
+
+void ScrollArea::clear(bool deleteOwned) {
+    if (Widget* content = getContent()) content->removeWidgetListener(this);
+    BasicContainer::clear(deleteOwned);
+}
+
 void ScrollArea::death(const Event& event) {
     Widget* source = event.getSource();
     if (findChild(source) == children_.end()) {

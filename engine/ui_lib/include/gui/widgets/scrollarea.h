@@ -37,6 +37,10 @@ public:
     // scroll area dies); a new one is added at (0, 0).
     void setContent(Widget* widget, bool owned);
     Widget* getContent() const;
+    // Content taken out by remove or clear is no longer listened to, so that it never calls back into a
+    // scroll area that died before it.
+    void remove(Widget* widget, bool deleteIt = false) override;
+    void clear(bool deleteOwned = true) override;
 
     // Policies outside 0..2 raise "... scroll policy invalid." and leave the stored one.
     void setHorizontalScrollPolicy(int policy);

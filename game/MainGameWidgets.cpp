@@ -1,0 +1,262 @@
+// The game object's windows and the widget operations that need more of it than one widget: finding
+// widgets, the listeners it is, images and icons from the UI image cache and from handles, and edits
+// of the widget tree whose removed widgets wait for the end of the frame's GUI draw.
+//
+// Sections: windows; finding widgets; images and icons; tree edits.
+#include <cstdio>
+
+#include "engine_res/AnimExcerpt.h"
+#include "engine_res/AnimObject.h"
+#include "engine_res/GameImage.h"
+#include "engine_res/ImageExcerpt.h"
+#include "engine_util/Clock.h"
+#include "game/MainGameV2.h"
+#include "game/WidgetSearch.h"
+#include "gui/uiimage.h"
+#include "gui/uiimagecache.h"
+#include "gui/widgets/adjustingcontainer.h"
+#include "gui/widgets/container.h"
+#include "gui/widgets/listbox.h"
+
+namespace {
+
+gui::Color colorOf(uint32_t argb) {
+    return gui::Color(argb, static_cast<int>(argb >> 24));
+}
+
+// Whether the widget is the container or one of its ancestors.
+bool holds(const gui::Widget& widget, const gui::Widget* container) {
+    for (const gui::Widget* w = container; w; w = w->getParent()) {
+        if (w == &widget) return true;
+    }
+    return false;
+}
+
+bool owns(const gui::BasicContainer& container, const gui::Widget* widget) {
+    for (const gui::Widget* child : container.getOwnedChildren()) {
+        if (child == widget) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Windows
+
+gui::Widget* MainGameV2::findWindow(int32_t id) const {
+    if (!topContainer_) return nullptr;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", id);
+    return findWidgetNewestFirst(*topContainer_, text, true);
+}
+
+bool MainGameV2::releaseWindow(int32_t id) {
+    auto* window = dynamic_cast<gui::Container*>(findWindow(id));
+    if (!window) return false;
+    topContainer_->remove(window, false);
+    deleteWidgetLater(window);
+    return true;
+}
+
+void MainGameV2::_ReleaseUI(int32_t id) {
+    if (releaseWindow(id)) std::erase(windowIds_, id);
+}
+
+void MainGameV2::ReleaseAllUI() {
+    for (int32_t id : windowIds_) releaseWindow(id);
+    windowIds_.clear();
+}
+
+int32_t MainGameV2::WGetCurrentWinId() {
+    // Each listed window is looked at once: a missing one leaves the list, a hidden one goes to its front.
+    windowScratch_.assign(windowIds_.begin(), windowIds_.end());
+    int32_t result = 0;
+    gui::Widget* found = nullptr;
+    while (!windowScratch_.empty()) {
+        const int32_t id = windowScratch_.back();
+        windowScratch_.pop_back();
+        gui::Widget* window = findWindow(id);
+        if (!window) {
+            std::erase(windowIds_, id);
+            continue;
+        }
+        if (!window->isVisible()) {
+            std::erase(windowIds_, id);
+            windowIds_.insert(windowIds_.begin(), id);
+            continue;
+        }
+        result = id;
+        found = window;
+        break;
+    }
+    if (found && isDebugClient()) {
+        const uint32_t now = getTickCount();
+        if (now - lastEmptyWindowWarning_ > 3000) {
+            auto* container = dynamic_cast<gui::BasicContainer*>(found);
+            if (container && !container->hasChildren()) {
+                char text[128];
+                const auto name = layoutNames_.find(result);
+                std::snprintf(text, sizeof text, "UI %d is empty!(%s)", result,
+                              name != layoutNames_.end() ? name->second.c_str() : "");
+                scripts_.notifyScriptString(text, text);
+            }
+            lastEmptyWindowWarning_ = now;
+        }
+    }
+    return result;
+}
+
+bool MainGameV2::WFindExistWinId(int32_t id) {
+    return std::find(windowIds_.begin(), windowIds_.end(), id) != windowIds_.end();
+}
+
+// Finding widgets
+
+gui::Widget* MainGameV2::FindWidget(const std::string& id) {
+    return topContainer_ ? findWidgetNewestFirst(*topContainer_, id, false) : nullptr;
+}
+
+ScriptListeners MainGameV2::widgetListeners() {
+    return {this, this, this, this, this};
+}
+
+// Images and icons
+
+void MainGameV2::WSetDrawImage(const std::string& id, const std::string& name, const ImageLayer& layer) {
+    gui::Widget* widget = FindWidget(id);
+    if (!widget) return;
+    std::unique_ptr<gui::Image> image = imageCache_ ? imageCache_->getImage(name) : nullptr;
+    // Without an image the layer is not added, but the widget still turns to its image layers.
+    if (widget->addImage(true, image.get(), true, layer.flip, colorOf(layer.color), layer.x, 1.0f, 1.0f, 0.0f,
+                         layer.y)) {
+        image.release();
+    }
+}
+
+void MainGameV2::WRelaceWidgetImageAt(const std::string& id, const std::string& name, int index, int angle,
+                                      float scale) {
+    gui::Widget* widget = FindWidget(id);
+    if (!widget || !imageCache_) return;
+    std::unique_ptr<gui::Image> image = imageCache_->getImage(name);
+    // The widget takes the image only into a layer it has.
+    if (!image || index < 0 || static_cast<size_t>(index) >= widget->getImages().size()) return;
+    widget->replaceImage(image.release(), index, true, angle, scale);
+}
+
+int32_t MainGameV2::showIcon(gui::Widget& widget, std::unique_ptr<gui::Image> image, const IconValues& values) {
+    const bool animation = image->sourceKind() == gui::Image::ANIMATION_EXCERPT;
+    widget.setIconImage(image.release(), true, values.angle, values.scale);
+    if (animation) {
+        widget.setIconAnimation(values.loops, values.drawAbove, values.unclipped, values.useRect, values.rectX,
+                                values.rectY, values.rectWidth, values.rectHeight, values.stopFrame,
+                                values.alignment);
+    }
+    return 1;
+}
+
+int32_t MainGameV2::WSetIcon(const std::string& id, const std::optional<std::string>& name,
+                             const IconValues& values) {
+    gui::Widget* widget = FindWidget(id);
+    if (!widget) return 0;
+    std::unique_ptr<gui::Image> image =
+        name && !name->empty() && imageCache_ ? imageCache_->getImage(*name) : nullptr;
+    if (!image) {
+        widget->setIconImage(nullptr, false, 0, -1.0f);
+        return 0;
+    }
+    return showIcon(*widget, std::move(image), values);
+}
+
+int32_t MainGameV2::WSetIconByResobject(const std::string& id, int64_t handle, const IconValues& values) {
+    gui::Widget* widget = FindWidget(id);
+    if (!widget) return 0;
+    if (handle == 0) {
+        widget->setIconImage(nullptr, false, 0, -1.0f);
+        return 0;
+    }
+    std::unique_ptr<ResExcerpt> excerpt;
+    Excerpt* object = handles_.find(handle);
+    if (auto* image = dynamic_cast<ImageExcerpt*>(object); image && image->image()) {
+        auto copy = std::make_unique<ImageExcerpt>();
+        copy->bindResource(image->image());
+        excerpt = std::move(copy);
+    } else if (auto* anim = dynamic_cast<AnimExcerpt*>(object); anim && anim->animation()) {
+        auto copy = std::make_unique<AnimExcerpt>();
+        copy->bindResource(anim->animation());
+        excerpt = std::move(copy);
+    } else {
+        return 0;
+    }
+    return showIcon(*widget, std::make_unique<gui::UiImage>(std::move(excerpt), std::string()), values);
+}
+
+void MainGameV2::WAddElementsWithImage(const std::string& id, const std::string& text,
+                                       const std::optional<std::string>& name) {
+    auto* list = dynamic_cast<gui::ListBox*>(FindWidget(id));
+    if (!list) return;
+    // The row holds a share of the cache's image, so clearing the cache frees nothing a row still shows.
+    std::shared_ptr<gui::Image> image = name && imageCache_ ? imageCache_->getSharedImage(*name) : nullptr;
+    list->addElementWithImage(text, image.get());
+}
+
+// Tree edits
+
+void MainGameV2::WRemoveWidget(const std::string& id, bool deleteIt) {
+    gui::Widget* widget = FindWidget(id);
+    auto* parent = widget ? dynamic_cast<gui::BasicContainer*>(widget->getParent()) : nullptr;
+    if (!parent) return;
+    // Once out of the tree no search reaches the widget again, so one its parent owned is deleted too.
+    const bool owned = owns(*parent, widget);
+    parent->remove(widget, false);
+    if (deleteIt || owned) deleteWidgetLater(widget);
+}
+
+void MainGameV2::WClearWidget(const std::string& id) {
+    auto* container = dynamic_cast<gui::BasicContainer*>(FindWidget(id));
+    if (!container) return;
+    gui::BasicContainer::WidgetList& owned = container->getOwnedChildren();
+    for (gui::Widget* child : owned) deleteWidgetLater(child);
+    owned.clear();
+    container->clear(false);
+}
+
+void MainGameV2::WAddWidgetToContainer(const std::string& containerId, const std::string& widgetId, bool owned,
+                                       int x, int y) {
+    gui::Widget* target = FindWidget(containerId);
+    gui::Widget* widget = FindWidget(widgetId);
+    if (!widget || !target) return;
+    auto* old = dynamic_cast<gui::BasicContainer*>(widget->getParent());
+    // A widget cannot go into itself or into one of its own descendants.
+    if (target == old || holds(*widget, target)) return;
+    auto* adjust = dynamic_cast<gui::AdjustContainer*>(target);
+    auto* container = dynamic_cast<gui::Container*>(target);
+    auto* basic = dynamic_cast<gui::BasicContainer*>(target);
+    if (!basic) return;
+    // The adjust container refuses alignments outside its range; refused before the widget leaves home.
+    if (adjust && (x < gui::AdjustContainer::ALIGN_START || x > gui::AdjustContainer::ALIGN_END ||
+                   y < gui::AdjustContainer::ALIGN_START || y > gui::AdjustContainer::ALIGN_END)) {
+        return;
+    }
+    // A widget its old parent owned stays owned, or nothing would ever delete it.
+    const bool keep = owned || (old && owns(*old, widget));
+    if (old) old->remove(widget, false);
+    if (adjust) {
+        adjust->add(widget, keep, x, y);
+    } else if (container) {
+        container->add(widget, x, y, keep);
+    } else {
+        basic->add(widget, keep);
+        widget->setPosition(x, y);
+    }
+}
+
+void MainGameV2::WSetRowsAndColumns(const std::string& id, int rows, int columns, int kind) {
+    auto* adjust = dynamic_cast<gui::AdjustContainer*>(FindWidget(id));
+    if (!adjust) return;
+    if (rows < 1 || columns < 1) {
+        adjust->setVisible(false);
+        scripts_.notifyScriptString("1", "warning:[WSetRowsAndColumns] --- row or col can't be less than one!");
+        return;
+    }
+    adjust->setRowsAndColumns(static_cast<unsigned>(rows), static_cast<unsigned>(columns), kind);
+}
