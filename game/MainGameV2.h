@@ -26,6 +26,7 @@
 #include "game/KeyValueStore.h"
 #include "game/ScriptAPI.h"
 #include "game/ScriptHost.h"
+#include "game/WidgetSearch.h"
 #include "gui/listeners.h"
 
 class EGLWindow;
@@ -278,6 +279,7 @@ private:
     std::unique_ptr<gui::Container> topContainer_;
     std::vector<int32_t> windowIds_;
     std::vector<int32_t> windowScratch_;
+    WidgetIdCache widgetIds_;
     std::deque<gui::Widget*> widgetDeleteQueue_;
     Map* currentMap_ = nullptr;
     int mapPixelWidth_ = 0, mapPixelHeight_ = 0;

@@ -113,7 +113,7 @@ bool MainGameV2::WFindExistWinId(int32_t id) {
 // Finding widgets
 
 gui::Widget* MainGameV2::FindWidget(const std::string& id) {
-    return topContainer_ ? findWidgetNewestFirst(*topContainer_, id, false) : nullptr;
+    return topContainer_ ? widgetIds_.find(*topContainer_, id) : nullptr;
 }
 
 ScriptListeners MainGameV2::widgetListeners() {

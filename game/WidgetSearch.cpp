@@ -1,6 +1,7 @@
 #include "game/WidgetSearch.h"
 
 #include "gui/basiccontainer.h"
+#include "gui/widget.h"
 #include "gui/widgets/tabbedarea.h"
 
 namespace {
@@ -11,7 +12,7 @@ gui::Widget* search(gui::BasicContainer& container, const std::string& id, bool 
 gui::Widget* visit(gui::Widget* child, const std::string& id, bool directOnly) {
     if (child->getId() == id) return child;
     if (directOnly) return nullptr;
-    auto* container = dynamic_cast<gui::BasicContainer*>(child);
+    auto* container = child->asBasicContainer();
     return container ? search(*container, id, false) : nullptr;
 }
 
@@ -35,4 +36,17 @@ gui::Widget* search(gui::BasicContainer& container, const std::string& id, bool 
 gui::Widget* findWidgetNewestFirst(gui::BasicContainer& root, const std::string& id, bool directOnly) {
     if (id.empty()) return nullptr;
     return search(root, id, directOnly);
+}
+
+gui::Widget* WidgetIdCache::find(gui::BasicContainer& root, const std::string& id) {
+    const uint64_t revision = gui::Widget::treeRevision();
+    if (&root != root_ || revision != revision_ || found_.size() >= kLimit) {
+        found_.clear();
+        root_ = &root;
+        revision_ = revision;
+    }
+    if (auto it = found_.find(id); it != found_.end()) return it->second;
+    gui::Widget* widget = findWidgetNewestFirst(root, id, false);
+    found_.emplace(id, widget);
+    return widget;
 }

@@ -316,3 +316,36 @@ TEST_F(WidgetTest, AnimationsRunAtTheFrameRateAndEndWithTheWidgetEvent) {
         {"WSetAnimation('inner', 1, 0, 0, 5, 5)", "0", [&] { return text(int(inner->getAnimation()->getMoveFrames().size())); }},
     });
 }
+
+TEST_F(WidgetTest, TheSearchTakesNewerChildrenFirstAndAParentBeforeItsChildrenAndKeepsNoStaleAnswer) {
+    // Window 6 comes after window 5 and has a label of the same id.
+    auto* newer = put(g_->topContainer(), new gui::Container(), "6", 0, 0, 256, 256);
+    gui::Label* shadow = put(newer, new gui::Label("shadow"), "label", 0, 0, 10, 10);
+    // In window 5 a later child wins over a deeper one of an earlier child, and a container over its child.
+    put(grid, new gui::Label("late"), "inner", 0, 0, 10, 10);
+    auto* same = put(window, new gui::Container(), "same", 0, 0, 10, 10);
+    put(same, new gui::Label("child"), "same", 0, 0, 5, 5);
+    tabs->getTab(0)->setId("tabHead");
+    put(tabB, new gui::Label("page"), "page", 0, 0, 5, 5);
+    auto found = [&](const char* id) { return run(std::string("return results(FindWidget('") + id + "'))"); };
+    check({
+        {"return results(FindWidget('label'))", address(shadow)},
+        {"WSetCaption('label', 'to the newer')", "to the newer hello",
+         [&] { return shadow->getCaption() + " " + label->getCaption(); }},
+        {"", "late", [&] { return run("return WGetCaption('inner')"); }},
+        {"", address(same), [&] { return found("same"); }},
+        // A tabbed area's content is searched, its tab row is not.
+        {"", "0 true", [&] { return found("tabHead") + " " + text(found("page") != "0"); }},
+        {"", "0 0", [&] { return found("") + " " + found("nowhere"); }},
+        // Every change of the tree is seen at once, whatever was found before.
+        {"WMoveToBottom('6')", address(label), [&] { return found("label"); }},
+        {"WSetId('label', 'gone')", address(shadow), [&] { return found("label"); }},
+    });
+    put(panel, new gui::Label("new"), "nowhere", 0, 0, 5, 5);
+    EXPECT_NE(found("nowhere"), "0") << "a miss is not kept once a widget of that id is added";
+    tabs->addTab("C", new gui::Label("third"), true);
+    tabs->getTabs().back().second->setId("third");
+    EXPECT_NE(found("third"), "0");
+    g_->topContainer()->remove(newer, true);
+    EXPECT_EQ(found("label"), "0");
+}

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "gui/exception.h"
@@ -149,6 +150,38 @@ TEST(ContainerTest, FindWidgetById) {
     EXPECT_EQ(root.findWidgetById("leaf", true), nullptr);
     EXPECT_EQ(root.findWidgetById("second"), &second);
     EXPECT_EQ(root.findWidgetById("none"), nullptr);
+}
+
+TEST(ContainerTest, TheTreeRevisionMovesOnEveryChangeASearchByIdCouldSee) {
+    Container root;
+    auto* a = new ProbeWidget("a");
+    auto* b = new ProbeWidget("b");
+    root.add(a, true);
+    root.add(b, true);
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool moves;
+    } cases[] = {
+        {"setId", [&] { a->setId("renamed"); }, true},
+        {"add", [&] { root.add(new ProbeWidget("c"), true); }, true},
+        {"moveToTop", [&] { root.moveToTop(a); }, true},
+        {"moveToBottom", [&] { root.moveToBottom(a); }, true},
+        {"remove", [&] { root.remove(b, true); }, true},
+        {"delete a child", [&] { delete a; }, true},
+        {"clear", [&] { root.clear(true); }, true},
+        {"position, size, caption, visibility", [&] {
+             root.setPosition(3, 4);
+             root.setSize(5, 6);
+             root.setCaption("x");
+             root.setVisible(false);
+         }, false},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = Widget::treeRevision();
+        c.apply();
+        EXPECT_EQ(Widget::treeRevision() != before, c.moves) << c.change;
+    }
 }
 
 TEST(ContainerTest, ChildOrder) {

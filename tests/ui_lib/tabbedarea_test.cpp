@@ -188,6 +188,20 @@ TEST_F(TabbedAreaTest, PressesOnTabsAndArrowKeysSelectAndSendTheAction) {
     EXPECT_EQ(area.getSelectedTabIndex(), 2);
 }
 
+TEST(TabbedAreaLifeTest, AddingAndRemovingTabsMovesTheTreeRevision) {
+    TabbedArea area;
+    ProbeWidget first("first");
+    ProbeWidget second("second");
+    area.addTab("a", &first, false);
+    // A tab that is not selected shows nothing, yet a search by id now reaches its content.
+    uint64_t before = Widget::treeRevision();
+    area.addTab("b", &second, false);
+    EXPECT_NE(Widget::treeRevision(), before);
+    before = Widget::treeRevision();
+    area.removeTabWithIndex(1);
+    EXPECT_NE(Widget::treeRevision(), before);
+}
+
 TEST(TabbedAreaLifeTest, ContentDeletedElsewhereOrOwnedIsNeverFreedTwice) {
     ProbeListener deaths;
     ProbeWidget kept("kept");

@@ -45,7 +45,7 @@ void BasicContainer::death(const Event& event) {
 void BasicContainer::setChildrenVisible(bool visible) {
     for (Widget* child : children_) {
         child->setVisible(visible);
-        if (auto* container = dynamic_cast<BasicContainer*>(child)) container->setChildrenVisible(visible);
+        if (BasicContainer* container = child->asBasicContainer()) container->setChildrenVisible(visible);
     }
 }
 
@@ -121,7 +121,7 @@ Widget* BasicContainer::findWidgetById(const std::string& id, bool directChildre
     for (Widget* child : children_) {
         if (child->getId() == id) return child;
         if (directChildrenOnly) continue;
-        if (auto* container = dynamic_cast<BasicContainer*>(child)) {
+        if (BasicContainer* container = child->asBasicContainer()) {
             if (Widget* found = container->findWidgetById(id, false)) return found;
         }
     }
@@ -181,12 +181,14 @@ void BasicContainer::moveToTop(Widget* widget) {
     auto it = findChild(widget);
     if (it == children_.end()) throw Exception(kNoSuchWidget, "?", kFile, __LINE__);
     children_.splice(children_.end(), children_, it);
+    noteTreeChange();
 }
 
 void BasicContainer::moveToBottom(Widget* widget) {
     auto it = findChild(widget);
     if (it == children_.end()) throw Exception(kNoSuchWidget, "?", kFile, __LINE__);
     children_.splice(children_.begin(), children_, it);
+    noteTreeChange();
 }
 
 namespace {

@@ -25,6 +25,7 @@ struct Registry {
     std::list<Widget*> order;
     std::unordered_map<const Widget*, std::list<Widget*>::iterator> index;
     uint64_t destroyed = 0;
+    uint64_t treeRevision = 0;
 };
 
 Registry& registry() {
@@ -68,6 +69,7 @@ Widget::~Widget() {
         r.index.erase(it);
     }
     ++r.destroyed;
+    ++r.treeRevision;
     auto& queue = widgetsUnderPointer();
     queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
 
@@ -332,6 +334,14 @@ size_t Widget::liveWidgetCount() {
 
 uint64_t Widget::destructionCount() {
     return registry().destroyed;
+}
+
+uint64_t Widget::treeRevision() {
+    return registry().treeRevision;
+}
+
+void Widget::noteTreeChange() {
+    ++registry().treeRevision;
 }
 
 // Alignment

@@ -32,6 +32,7 @@ public:
     virtual Widget* findWidgetById(const std::string& id, bool directChildrenOnly = false);
 
     void logic() override { logicChildren(); }
+    BasicContainer* asBasicContainer() override { return this; }
     void _setFocusHandler(FocusHandler* focusHandler) override;
     Widget* getWidgetAt(int x, int y) override;
     Rectangle getChildrenArea() override { return Rectangle(0, 0, dimension_.width, dimension_.height); }

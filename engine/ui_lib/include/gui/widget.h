@@ -18,6 +18,7 @@
 namespace gui {
 
 class Animation;
+class BasicContainer;
 class FocusHandler;
 class Font;
 class Graphics;
@@ -85,6 +86,9 @@ public:
     // The frame around the widget, relative to its outer top-left corner, in the frame colour.
     virtual void drawFrame(Graphics* graphics);
     virtual void logic() {}
+    // The widget as a container, or null: walks over the tree ask this of every widget, and it costs far
+    // less than a dynamic cast.
+    virtual BasicContainer* asBasicContainer() { return nullptr; }
     // Advances the animated icon; counts its passes and stops or hides it when they run out.
     virtual void updateIconAnimation();
     virtual Widget* getParent() const { return parent_; }
@@ -122,7 +126,10 @@ public:
     virtual void _setFocusHandler(FocusHandler* focusHandler);
     virtual FocusHandler* _getFocusHandler() const { return focusHandler_; }
     virtual void getAbsolutePosition(int& x, int& y) const;
-    virtual void _setParent(Widget* parent) { parent_ = parent; }
+    virtual void _setParent(Widget* parent) {
+        parent_ = parent;
+        noteTreeChange();
+    }
     virtual void fontChanged() {}
     virtual void requestModalFocus();
     virtual void requestModalMouseInputFocus();
@@ -272,7 +279,10 @@ public:
     unsigned getFrameSize() const { return frameSize_; }
     void setActionEventId(const std::string& id) { actionEventId_ = id; }
     const std::string& getActionEventId() const { return actionEventId_; }
-    void setId(const std::string& id) { id_ = id; }
+    void setId(const std::string& id) {
+        id_ = id;
+        noteTreeChange();
+    }
     const std::string& getId() const { return id_; }
     void setVisible(bool visible);
     bool isVisible() const;
@@ -298,6 +308,10 @@ public:
     static size_t liveWidgetCount();
     // Count of widget destructions so far: a walk that saw no change need not look widgets up again.
     static uint64_t destructionCount();
+    // Changes whenever a widget's id or parent changes, children change places, a tabbed area's tabs
+    // change or a widget is destroyed: a search by id made at one value holds while the value stays.
+    static uint64_t treeRevision();
+    static void noteTreeChange();
 
     bool isDrawImageLayers() const { return drawImageLayers_; }
     bool isIconOwned() const { return iconOwned_; }

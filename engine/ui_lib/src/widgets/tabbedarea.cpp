@@ -132,6 +132,7 @@ TabbedArea::~TabbedArea() {
     for (const TabPair& pair : tabs_) pair.second->removeDeathListener(this);
     for (Widget* widget : ownedChildren_) widget->removeDeathListener(this);
     tabs_.clear();
+    noteTreeChange();
     selectedTab_ = nullptr;
     remove(widgetContainer_.get());
     remove(tabContainer_.get());
@@ -186,6 +187,7 @@ void TabbedArea::addTab(Tab* tab, Widget* widget, bool owned) {
         tab->setFrameColor(selectedTab_ != nullptr ? selectedTab_->getFrameColor() : getBaseColor());
     }
     tabs_.emplace_back(tab, widget);
+    noteTreeChange();
     if (selectedTab_ == nullptr) setSelectedTab(tab);
     adjustSize();
     adjustTabPositions();
@@ -265,6 +267,7 @@ void TabbedArea::dropPairsOf(const Tab* tab) {
         return true;
     });
     tabs_.erase(it, tabs_.end());
+    noteTreeChange();
     const auto& shown = widgetContainer_->getChildren();
     for (Widget* widget : dropped) {
         if (std::find(shown.begin(), shown.end(), widget) != shown.end()) widgetContainer_->remove(widget);
@@ -456,7 +459,7 @@ Widget* TabbedArea::findWidgetById(const std::string& id, bool directChildrenOnl
     if (id.empty()) return nullptr;
     for (const TabPair& pair : tabs_) {
         if (pair.second->getId() == id) return pair.second;
-        if (auto* container = dynamic_cast<BasicContainer*>(pair.second)) {
+        if (BasicContainer* container = pair.second->asBasicContainer()) {
             if (Widget* found = container->findWidgetById(id, directChildrenOnly)) return found;
         }
     }
