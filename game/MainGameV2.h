@@ -167,6 +167,8 @@ public:
     void ClientLogToFileOn(const std::optional<std::string>& name) override;
     void ClientLogToFileOff() override { statisticsLog_.close(); }
     void setRoleProperty(int64_t a, int32_t b) override { roleProperty_ = {a, b}; }
+    int32_t _LoadUI(const std::string& layout, int32_t id, int x, int y) override;
+    void LoadSubUI(const std::string& layout, const std::string& containerId, int x, int y) override;
     void _ReleaseUI(int32_t id) override;
     void ReleaseAllUI() override;
     int32_t WGetCurrentWinId() override;
@@ -182,6 +184,11 @@ public:
     int32_t WSetIconByResobject(const std::string& id, int64_t handle, const IconValues& values) override;
     void WAddElementsWithImage(const std::string& id, const std::string& text,
                                const std::optional<std::string>& name) override;
+    std::optional<std::string> WCloneWidget(const std::string& parentId, const std::string& sourceId,
+                                            const std::optional<std::string>& prefix, int first,
+                                            int second) override;
+    std::optional<std::string> WCloneWidgetEx(const std::string& parentId, const std::string& sourceId, int x,
+                                              int y, const std::optional<std::string>& prefix) override;
     void WRemoveWidget(const std::string& id, bool deleteIt) override;
     void WClearWidget(const std::string& id) override;
     void WAddWidgetToContainer(const std::string& containerId, const std::string& widgetId, bool owned, int x,
@@ -262,6 +269,9 @@ private:
     gui::Widget* findWindow(int32_t id) const;
     // The window of the id taken out of the GUI, to be deleted after the draw; false when there is none.
     bool releaseWindow(int32_t id);
+    // The copy of the source for the parent, with the parent's view and draw factors, or null.
+    std::unique_ptr<gui::Widget> copyFor(const gui::Widget& parent, const std::string& sourceId,
+                                         const std::optional<std::string>& prefix);
     // Sets the icon image and, for an animation image, how it plays; 1.
     int32_t showIcon(gui::Widget& widget, std::unique_ptr<gui::Image> image, const IconValues& values);
 

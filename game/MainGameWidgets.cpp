@@ -1,6 +1,7 @@
 // The game object's windows and the widget operations that need more of it than one widget: finding
 // widgets, the listeners it is, images and icons from the UI image cache and from handles, and edits
-// of the widget tree whose removed widgets wait for the end of the frame's GUI draw.
+// of the widget tree (copies, moves, removals) whose removed widgets wait for the end of the frame's GUI
+// draw.
 //
 // Sections: windows; finding widgets; images and icons; tree edits.
 #include <cstdio>
@@ -10,10 +11,14 @@
 #include "engine_res/GameImage.h"
 #include "engine_res/ImageExcerpt.h"
 #include "engine_util/Clock.h"
+#include "engine_util/PlatformServices.h"
 #include "game/MainGameV2.h"
 #include "game/WidgetSearch.h"
 #include "gui/uiimage.h"
+#include "gui/exception.h"
 #include "gui/uiimagecache.h"
+#include "gui/uilayoutloader.h"
+#include "gui/widgetcloner.h"
 #include "gui/widgets/adjustingcontainer.h"
 #include "gui/widgets/container.h"
 #include "gui/widgets/listbox.h"
@@ -56,6 +61,38 @@ bool MainGameV2::releaseWindow(int32_t id) {
     topContainer_->remove(window, false);
     deleteWidgetLater(window);
     return true;
+}
+
+int32_t MainGameV2::_LoadUI(const std::string& layout, int32_t id, int x, int y) {
+    if (!imageCache_ || !layoutLoader_ || !topContainer_) return 0;
+    _ReleaseUI(id);
+    try {
+        windowIds_.push_back(id);
+        auto window = std::make_unique<gui::Container>();
+        window->setOpaque(false);
+        window->setDimension(topContainer_->getDimension());
+        window->setId(std::to_string(id));
+        topContainer_->add(window.get(), 0, 0, true);
+        gui::Container* added = window.release();
+        const int built = layoutLoader_->loadLayout(added, layout, x, y);
+        if (uiSizeFactor_ != 1.0f) topContainer_->setViewFactor(0, uiSizeFactor_, uiSizeFactor_, 0, 0);
+        layoutNames_[id] = layout;
+        return built ? id : 0;
+    } catch (const gui::Exception&) {
+        // What was done stays: the id listed, the window in the GUI.
+        platformLog("%d:LoadUI \"%s\" failed!", id, layout.c_str());
+        return 0;
+    }
+}
+
+void MainGameV2::LoadSubUI(const std::string& layout, const std::string& containerId, int x, int y) {
+    auto* container = dynamic_cast<gui::Container*>(FindWidget(containerId));
+    if (!container || !imageCache_ || !layoutLoader_) return;
+    try {
+        layoutLoader_->loadLayout(container, layout, x, y);
+    } catch (const gui::Exception&) {
+        platformLog("%s:LoadSubUI \"%s\" failed!", containerId.c_str(), layout.c_str());
+    }
 }
 
 void MainGameV2::_ReleaseUI(int32_t id) {
@@ -200,6 +237,57 @@ void MainGameV2::WAddElementsWithImage(const std::string& id, const std::string&
 }
 
 // Tree edits
+
+std::unique_ptr<gui::Widget> MainGameV2::copyFor(const gui::Widget& parent, const std::string& sourceId,
+                                                 const std::optional<std::string>& prefix) {
+    std::unique_ptr<gui::Widget> copy = gui::cloneWidget(FindWidget(sourceId), prefix ? prefix->c_str() : nullptr);
+    if (copy) {
+        copy->setViewFactors(parent.getViewFactors());
+        copy->setDrawFactors(parent.getDrawFactors());
+    }
+    return copy;
+}
+
+std::optional<std::string> MainGameV2::WCloneWidget(const std::string& parentId, const std::string& sourceId,
+                                                    const std::optional<std::string>& prefix, int first,
+                                                    int second) {
+    gui::Widget* parent = FindWidget(parentId);
+    auto* basic = dynamic_cast<gui::BasicContainer*>(parent);
+    if (!basic) return std::nullopt;
+    std::unique_ptr<gui::Widget> copy = copyFor(*parent, sourceId, prefix);
+    if (!copy) return std::nullopt;
+    const std::string id = copy->getId();
+    // The adjust container lays the copy out with the two values as its alignments; it refuses values
+    // out of range before taking it.
+    if (auto* adjust = dynamic_cast<gui::AdjustContainer*>(parent)) {
+        adjust->add(copy.get(), true, first, second);
+    } else {
+        basic->add(copy.get(), true);
+    }
+    copy.release();
+    return id;
+}
+
+std::optional<std::string> MainGameV2::WCloneWidgetEx(const std::string& parentId, const std::string& sourceId,
+                                                      int x, int y, const std::optional<std::string>& prefix) {
+    gui::Widget* parent = FindWidget(parentId);
+    auto* basic = dynamic_cast<gui::BasicContainer*>(parent);
+    if (!basic) return std::nullopt;
+    std::unique_ptr<gui::Widget> copy = copyFor(*parent, sourceId, prefix);
+    if (!copy) return std::nullopt;
+    const std::string id = copy->getId();
+    // The copy is let go only once a parent holds it, so that a refused add frees it.
+    if (auto* adjust = dynamic_cast<gui::AdjustContainer*>(parent)) {
+        adjust->add(copy.get(), true, 0, 0);
+    } else if (auto* container = dynamic_cast<gui::Container*>(parent)) {
+        container->add(copy.get(), x, y, true);
+    } else {
+        basic->add(copy.get(), true);
+        copy->setPosition(x, y);
+    }
+    copy.release();
+    return id;
+}
 
 void MainGameV2::WRemoveWidget(const std::string& id, bool deleteIt) {
     gui::Widget* widget = FindWidget(id);

@@ -270,6 +270,11 @@ public:
 
     // Windows: containers under the GUI's top container whose id is their window id in decimal. Before
     // the GUI is built there is none: loads answer 0 and nothing is found.
+    // Releases the window of the id, makes a new one, lists the id last and builds the layout into it,
+    // shifted by (x, y): the id when the layout built something, else 0.
+    virtual int32_t _LoadUI(const std::string& layout, int32_t id, int x, int y) = 0;
+    // Builds the layout into the container of the id (not a scroll area); windows are not touched.
+    virtual void LoadSubUI(const std::string& layout, const std::string& containerId, int x, int y) = 0;
     // The window leaves the GUI at once and its id the list; it is deleted after the frame's GUI draw.
     virtual void _ReleaseUI(int32_t id) = 0;
     virtual void ReleaseAllUI() = 0;
@@ -301,6 +306,12 @@ public:
     // A list-box row with the cache's shared image of the name, held by the row while it shows it.
     virtual void WAddElementsWithImage(const std::string& id, const std::string& text,
                                        const std::optional<std::string>& name) = 0;
+    // A deep copy of the source added to the parent (the copy's id), or none.
+    virtual std::optional<std::string> WCloneWidget(const std::string& parentId, const std::string& sourceId,
+                                                    const std::optional<std::string>& prefix, int first,
+                                                    int second) = 0;
+    virtual std::optional<std::string> WCloneWidgetEx(const std::string& parentId, const std::string& sourceId,
+                                                      int x, int y, const std::optional<std::string>& prefix) = 0;
     // Takes the widget out of its parent. It is deleted after the frame's GUI draw with deleteIt, and
     // when its parent owned it, since nothing could reach it again.
     virtual void WRemoveWidget(const std::string& id, bool deleteIt) = 0;

@@ -190,6 +190,31 @@ int WScrollGetContent(lua_State* L) {
 
 // Tree edits
 
+// Parent, source, then a prefix for the copies' ids and, after it, the adjust container's two alignments.
+int WCloneWidget(lua_State* L) {
+    std::string parentId, sourceId, prefix;
+    int32_t first, second;
+    ScriptArgs args(L);
+    if (!args.req(parentId).req(sourceId).opt(prefix, "")) return 0;
+    const bool named = args.lastGiven();
+    args.opt(first, 0).opt(second, 0);
+    pushText(L, scriptApi().WCloneWidget(parentId, sourceId, named ? std::optional<std::string>(prefix) : std::nullopt,
+                                         first, second));
+    return 1;
+}
+
+// Parent, source, the copy's position, then the prefix (read only after both coordinates).
+int WCloneWidgetEx(lua_State* L) {
+    std::string parentId, sourceId, prefix;
+    int32_t x, y;
+    ScriptArgs args(L);
+    if (!args.req(parentId).req(sourceId).opt(x, 0).opt(y, 0).opt(prefix, "")) return 0;
+    const bool named = args.lastGiven();
+    pushText(L, scriptApi().WCloneWidgetEx(parentId, sourceId, x, y,
+                                           named ? std::optional<std::string>(prefix) : std::nullopt));
+    return 1;
+}
+
 int WRemoveWidget(lua_State* L) {
     std::string id;
     bool deleteIt;
@@ -258,6 +283,8 @@ extern const luaL_Reg kWidgetTreeFunctions[] = {
     {"WSetScrollAnimation", scriptFunction<WSetScrollAnimation>},
     {"WScrollGetContent", scriptFunction<WScrollGetContent>},
     // Tree edits.
+    {"WCloneWidget", scriptFunction<WCloneWidget>},
+    {"WCloneWidgetEx", scriptFunction<WCloneWidgetEx>},
     {"WRemoveWidget", scriptFunction<WRemoveWidget>},
     {"WClearWidget", scriptFunction<WClearWidget>},
     {"WAddWidgetToContainer", scriptFunction<WAddWidgetToContainer>},

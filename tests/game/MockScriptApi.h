@@ -74,6 +74,8 @@ public:
     MOCK_METHOD(void, ClientLogToFileOn, (const std::optional<std::string>&), (override));
     MOCK_METHOD(void, ClientLogToFileOff, (), (override));
     MOCK_METHOD(void, setRoleProperty, (int64_t, int32_t), (override));
+    MOCK_METHOD(int32_t, _LoadUI, (const std::string&, int32_t, int, int), (override));
+    MOCK_METHOD(void, LoadSubUI, (const std::string&, const std::string&, int, int), (override));
     MOCK_METHOD(void, _ReleaseUI, (int32_t), (override));
     MOCK_METHOD(void, ReleaseAllUI, (), (override));
     MOCK_METHOD(int32_t, WGetCurrentWinId, (), (override));
@@ -89,6 +91,10 @@ public:
     MOCK_METHOD(int32_t, WSetIconByResobject, (const std::string&, int64_t, const IconValues&), (override));
     MOCK_METHOD(void, WAddElementsWithImage,
                 (const std::string&, const std::string&, const std::optional<std::string>&), (override));
+    MOCK_METHOD(std::optional<std::string>, WCloneWidget,
+                (const std::string&, const std::string&, const std::optional<std::string>&, int, int), (override));
+    MOCK_METHOD(std::optional<std::string>, WCloneWidgetEx,
+                (const std::string&, const std::string&, int, int, const std::optional<std::string>&), (override));
     MOCK_METHOD(void, WRemoveWidget, (const std::string&, bool), (override));
     MOCK_METHOD(void, WClearWidget, (const std::string&), (override));
     MOCK_METHOD(void, WAddWidgetToContainer, (const std::string&, const std::string&, bool, int, int),

@@ -272,6 +272,76 @@ TEST_F(WidgetTreeTest, WidgetsMoveBetweenContainersButNeverIntoThemselves) {
     EXPECT_FALSE(gui::Widget::widgetExists(checkBox));
 }
 
+TEST_F(WidgetTreeTest, CopiesGoIntoContainersWithPrefixedIdsOrTheirAddresses) {
+    auto parentOf = [&](const std::string& id) {
+        gui::Widget* w = g_->FindWidget(id);
+        return w && w->getParent() ? w->getParent()->getId() : "-";
+    };
+    check({
+        {"return WCloneWidget('5', 'panel', 'r1_')", "r1_panel"},
+        {"", "5 r1_panel in", [&] {
+             return parentOf("r1_panel") + " " + parentOf("r1_inner") + " " + run("return WGetCaption('r1_inner')");
+         }},
+        // The copy is its own: changing it leaves the source.
+        {"WSetCaption('r1_inner', 'copy') return WGetCaption('inner')", "in"},
+        {"return WCloneWidgetEx('5', 'label', 40, 60, 'c_')", "40 60 5", [&] {
+             gui::Widget* w = g_->FindWidget("c_label");
+             return w ? text(w->getX()) + " " + text(w->getY()) + " " + parentOf("c_label") : "-";
+         }},
+        // Under a scroll area the copy is added, then placed.
+        {"return WCloneWidgetEx('scroll', 'inner', 3, 4, 's_')", "3 4 scroll", [&] {
+             gui::Widget* w = g_->FindWidget("s_inner");
+             return w ? text(w->getX()) + " " + text(w->getY()) + " " + parentOf("s_inner") : "-";
+         }},
+        // A prefix is read only after both coordinates.
+        {"return results(string.sub(WCloneWidgetEx('panel', 'inner', 5, 'p_'), 1, 2), FindWidget('p_inner'))", "0x 0"},
+        // Missing parents and sources, a parent that holds no children, missing arguments: no copy.
+        {"return results(WCloneWidget('nope', 'label', 'x_'), WCloneWidget('5', 'nope', 'x_'), "
+         "WCloneWidget('label', 'inner', 'x_'), WCloneWidgetEx('5', 'drop', 0, 0, 'x_'), select('#', WCloneWidget('5')))",
+         "nil nil nil nil 0"},
+        {"return FindWidget('x_label') + FindWidget('x_inner')", "0"},
+    });
+    // Without a prefix the copy is named by its address.
+    const std::string id = run("return WCloneWidget('5', 'inner')");
+    gui::Widget* copy = g_->FindWidget(id);
+    ASSERT_NE(copy, nullptr) << id;
+    char address[32];
+    std::snprintf(address, sizeof address, "0x%p", static_cast<void*>(copy));
+    EXPECT_EQ(id, address);
+    frame();
+}
+
+TEST_F(WidgetTreeTest, CopiesIntoAnAdjustContainerTakeTheAlignmentsAndEveryCopyTheParentsFactors) {
+    run("WSetViewFactor('grid', 0, 2, 3)");
+    ASSERT_NE(grid->getViewFactors(), nullptr);
+    EXPECT_EQ(run("return WCloneWidget('grid', 'label', 'g_', 1, 2)"), "g_label");
+    gui::Widget* copy = g_->FindWidget("g_label");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(grid->getItems().back().horizontalAlignment, 1);
+    EXPECT_EQ(grid->getItems().back().verticalAlignment, 2);
+    ASSERT_NE(copy->getViewFactors(), nullptr);
+    EXPECT_EQ(*copy->getViewFactors(), *grid->getViewFactors());
+    // The Ex form leaves the adjust container to place the copy; alignments it refuses free the copy.
+    EXPECT_EQ(run("return WCloneWidgetEx('grid', 'label', 40, 60, 'h_')"), "h_label");
+    EXPECT_EQ(grid->getItems().back().horizontalAlignment, 0);
+    EXPECT_EQ(run("return results(WCloneWidget('grid', 'label', 'bad_', 9, 0), FindWidget('bad_label'))"), "nil 0");
+    EXPECT_EQ(grid->getItems().size(), 2u);
+    frame();
+}
+
+TEST_F(WidgetTreeTest, ACopyIntoTheSourcesOwnSubtreeIsAFiniteTreeBesideTheOriginal) {
+    // The copy is made whole before it is added, so it never holds itself.
+    EXPECT_EQ(run("return WCloneWidget('panel', 'panel', 'a_')"), "a_panel");
+    EXPECT_EQ(run("return WCloneWidget('a_panel', 'panel', 'b_')"), "b_panel");
+    // panel: inner, a_panel (a_inner, b_panel (b_inner, b_a_panel (b_a_inner))).
+    EXPECT_EQ(run("return results(WGetParent('b_a_inner'), WGetParent('b_panel'), WGetParent('a_panel'))"),
+              "b_a_panel a_panel panel");
+    EXPECT_EQ(run("return FindWidget('b_b_panel')"), "0");
+    frame();
+    run("_ReleaseUI(5)");
+    frame();
+}
+
 TEST_F(WidgetTreeTest, RowsAndColumnsBelowOneHideTheContainerAndKindsOutsideOneToThreeAreThree) {
     check({
         {"WSetRowsAndColumns('grid', 2, 3, 9)", "3 2 3 true", [&] {
