@@ -1,10 +1,11 @@
 // Whole frames through the engine window on the headless GL surface, read back: a map with its
-// animation element, an animation and texts drawn by the scripts; and the two draw-command layers
-// around the GUI.
+// animation element, an animation and texts drawn by the scripts; the two draw-command layers around
+// the GUI; and a window a script loads from a layout and fills.
 #include <gtest/gtest.h>
 
 #include "ApiFixture.h"
 #include "engine_util/GameInput.h"
+#include "gui/ui_assets.h"
 #include "gui/widgets/container.h"
 #include "platform/FrameDriver.h"
 #include "platform/GlSurface.h"
@@ -94,4 +95,42 @@ TEST_F(ApiPixelTest, BothDrawCommandLayersLieAroundTheGui) {
     EXPECT_TRUE(near(picture.at(130, 130), Rgba{255, 255, 255, 255}, 2)) << picture.at(130, 130);
     EXPECT_TRUE(near(picture.at(100, 100), kBlue, 2)) << "the top layer over the GUI " << picture.at(100, 100);
     EXPECT_TRUE(near(picture.at(200, 200), Rgba{0, 0, 0, 255}, 2)) << picture.at(200, 200);
+}
+
+TEST_F(ApiPixelTest, AWindowLoadedFromALayoutAndFilledByAScript) {
+    const std::string dimension = "<frame>0</frame><radius>0</radius></dimension>";
+    const std::string layout =
+        "<layout><widget type=\"Container\"><actionid>box</actionid><visible>true</visible><opaque>true</opaque>"
+        "<dimension><x>10</x><y>10</y><w>100</w><h>60</h>" + dimension + "</widget>"
+        "<widget type=\"Label\" caption=\"x\"><actionid>title</actionid><visible>true</visible>"
+        "<dimension><x>10</x><y>90</y><w>120</w><h>30</h>" + dimension + "</widget>"
+        "<widget type=\"Button\" caption=\"\"><actionid>go</actionid><visible>true</visible><opaque>false</opaque>"
+        "<dimension><x>150</x><y>10</y><w>40</w><h>40</h>" + dimension + "</widget>"
+        "<widget type=\"ListBox\"><actionid>rows</actionid><visible>true</visible><rowheight>24</rowheight><lists sel=\"-1\"><r>old</r></lists>"
+        "<dimension><x>10</x><y>140</y><w>200</w><h>100</h>" + dimension + "</widget></layout>";
+    archive.file("assets/pix.xml", testres::Bytes(layout.begin(), layout.end()))
+        .file("assets/image/ui_image/icon.dt0", gui::test::UiAssets::solidDt0(31, 8, 8, 0xFFFF0000u));
+    startApi(R"(
+        function C_InitGame()
+          loaded = _LoadUI('pix.xml', 1)
+          WSetBaseColor('box', 0xFF00FF00)
+          WSetCaption('title', 'WWWW')
+          WSetForegroundColor('title', 0xFFFFFF00)
+          iconSet = WSetIcon('go', 'icon.png')
+          WSetForegroundColor('rows', 0xFF00FFFF)
+          WListBoxClearElements('rows')
+          WAddElements('rows', 'MMMM')
+          WAddElements('rows', 'MMMM')
+        end
+    )");
+    const PixelFrame picture = runFrames(3);
+    ASSERT_EQ(run("return results(loaded, iconSet)"), "1 1");
+    EXPECT_TRUE(near(picture.at(60, 40), kGreen, 2)) << "the box in its base colour " << picture.at(60, 40);
+    EXPECT_TRUE(anyNear(picture, 10, 90, 120, 30, Rgba{255, 255, 0, 255})) << "the caption";
+    EXPECT_TRUE(anyNear(picture, 150, 10, 40, 40, kRed)) << "the button's icon";
+    EXPECT_FALSE(anyNear(picture, 0, 80, 140, 50, kRed)) << "the icon stays on the button";
+    // The list's layout row went with the clear; the two new rows make it 48 high.
+    EXPECT_EQ(run("return WGetHeight('rows')"), "48");
+    EXPECT_TRUE(anyNear(picture, 10, 140, 200, 24, Rgba{0, 255, 255, 255})) << "the first row's text";
+    EXPECT_FALSE(anyNear(picture, 10, 190, 200, 50, Rgba{0, 255, 255, 255})) << "nothing below the rows";
 }
