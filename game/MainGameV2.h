@@ -36,6 +36,7 @@ class UiImageCache;
 class UiLayoutLoader;
 class Map;
 namespace gui {
+class BasicContainer;
 class Container;
 class Gui;
 class UiGraphics;
@@ -269,9 +270,14 @@ private:
     gui::Widget* findWindow(int32_t id) const;
     // The window of the id taken out of the GUI, to be deleted after the draw; false when there is none.
     bool releaseWindow(int32_t id);
-    // The copy of the source for the parent, with the parent's view and draw factors, or null.
-    std::unique_ptr<gui::Widget> copyFor(const gui::Widget& parent, const std::string& sourceId,
-                                         const std::optional<std::string>& prefix);
+    // The parent of the id as a container and the copy of the source for it, with the parent's view and
+    // draw factors; both null when either widget is missing or the parent holds no children.
+    struct WidgetCopy {
+        gui::BasicContainer* parent = nullptr;
+        std::unique_ptr<gui::Widget> copy;
+    };
+    WidgetCopy copyFor(const std::string& parentId, const std::string& sourceId,
+                       const std::optional<std::string>& prefix);
     // Sets the icon image and, for an animation image, how it plays; 1.
     int32_t showIcon(gui::Widget& widget, std::unique_ptr<gui::Image> image, const IconValues& values);
 

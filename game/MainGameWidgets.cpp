@@ -238,31 +238,29 @@ void MainGameV2::WAddElementsWithImage(const std::string& id, const std::string&
 
 // Tree edits
 
-std::unique_ptr<gui::Widget> MainGameV2::copyFor(const gui::Widget& parent, const std::string& sourceId,
-                                                 const std::optional<std::string>& prefix) {
+MainGameV2::WidgetCopy MainGameV2::copyFor(const std::string& parentId, const std::string& sourceId,
+                                           const std::optional<std::string>& prefix) {
+    auto* parent = dynamic_cast<gui::BasicContainer*>(FindWidget(parentId));
+    if (!parent) return {};
     std::unique_ptr<gui::Widget> copy = gui::cloneWidget(FindWidget(sourceId), prefix ? prefix->c_str() : nullptr);
-    if (copy) {
-        copy->setViewFactors(parent.getViewFactors());
-        copy->setDrawFactors(parent.getDrawFactors());
-    }
-    return copy;
+    if (!copy) return {};
+    copy->setViewFactors(parent->getViewFactors());
+    copy->setDrawFactors(parent->getDrawFactors());
+    return {parent, std::move(copy)};
 }
 
 std::optional<std::string> MainGameV2::WCloneWidget(const std::string& parentId, const std::string& sourceId,
                                                     const std::optional<std::string>& prefix, int first,
                                                     int second) {
-    gui::Widget* parent = FindWidget(parentId);
-    auto* basic = dynamic_cast<gui::BasicContainer*>(parent);
-    if (!basic) return std::nullopt;
-    std::unique_ptr<gui::Widget> copy = copyFor(*parent, sourceId, prefix);
+    auto [parent, copy] = copyFor(parentId, sourceId, prefix);
     if (!copy) return std::nullopt;
     const std::string id = copy->getId();
     // The adjust container lays the copy out with the two values as its alignments; it refuses values
-    // out of range before taking it.
+    // out of range before taking it, and the copy is let go only once a parent holds it.
     if (auto* adjust = dynamic_cast<gui::AdjustContainer*>(parent)) {
         adjust->add(copy.get(), true, first, second);
     } else {
-        basic->add(copy.get(), true);
+        parent->add(copy.get(), true);
     }
     copy.release();
     return id;
@@ -270,19 +268,15 @@ std::optional<std::string> MainGameV2::WCloneWidget(const std::string& parentId,
 
 std::optional<std::string> MainGameV2::WCloneWidgetEx(const std::string& parentId, const std::string& sourceId,
                                                       int x, int y, const std::optional<std::string>& prefix) {
-    gui::Widget* parent = FindWidget(parentId);
-    auto* basic = dynamic_cast<gui::BasicContainer*>(parent);
-    if (!basic) return std::nullopt;
-    std::unique_ptr<gui::Widget> copy = copyFor(*parent, sourceId, prefix);
+    auto [parent, copy] = copyFor(parentId, sourceId, prefix);
     if (!copy) return std::nullopt;
     const std::string id = copy->getId();
-    // The copy is let go only once a parent holds it, so that a refused add frees it.
     if (auto* adjust = dynamic_cast<gui::AdjustContainer*>(parent)) {
         adjust->add(copy.get(), true, 0, 0);
     } else if (auto* container = dynamic_cast<gui::Container*>(parent)) {
         container->add(copy.get(), x, y, true);
     } else {
-        basic->add(copy.get(), true);
+        parent->add(copy.get(), true);
         copy->setPosition(x, y);
     }
     copy.release();

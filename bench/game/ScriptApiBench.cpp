@@ -95,25 +95,18 @@ const char kGame[] = R"(
     end
 )";
 
-struct Fixture {
-    testgame::ScriptEnvironment env;
-    std::unique_ptr<GlSurface> surface;
-    std::unique_ptr<EGLWindow> window;
-    MainGameV2* game = nullptr;
+testgame::ScriptArchive benchArchive() {
+    testgame::ScriptArchive archive;
+    archive.file("assets/resource_map", testres::makeResourceMap({{10, "img.dt0"}, {20, "walk.dt1"}}))
+        .file("img.dt0", imageFile())
+        .file("walk.dt1", animationFile())
+        .module("config", "LOADIN_OLD_VERSION = false")
+        .module("game", kGame);
+    return archive;
+}
 
-    Fixture() {
-        surface = headlessSurfaceOrExit(kWidth, kHeight);
-        installSystemText();
-        window = EGLWindow::create(kWidth, kHeight);
-        testgame::ScriptArchive archive;
-        archive.file("assets/resource_map", testres::makeResourceMap({{10, "img.dt0"}, {20, "walk.dt1"}}))
-            .file("img.dt0", imageFile())
-            .file("walk.dt1", animationFile())
-            .module("config", "LOADIN_OLD_VERSION = false")
-            .module("game", kGame);
-        env.install(archive);
-        game = MainGameV2::getInstance(window.get());
-    }
+struct Fixture : BenchGame {
+    Fixture() : BenchGame(kWidth, kHeight, benchArchive(), [] { installSystemText(); }) {}
 };
 
 Fixture& fixture() {

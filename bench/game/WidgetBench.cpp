@@ -86,19 +86,14 @@ void buildWindow(MainGameV2& game, int n) {
     game.windowIds().push_back(n);
 }
 
-struct Fixture {
-    testgame::ScriptEnvironment env;
-    std::unique_ptr<GlSurface> surface;
-    std::unique_ptr<EGLWindow> window;
-    MainGameV2* game = nullptr;
+testgame::ScriptArchive benchArchive() {
+    testgame::ScriptArchive archive;
+    archive.module("config", "LOADIN_OLD_VERSION = false").module("game", kGame);
+    return archive;
+}
 
-    Fixture() {
-        surface = headlessSurfaceOrExit(kWidth, kHeight);
-        window = EGLWindow::create(kWidth, kHeight);
-        testgame::ScriptArchive archive;
-        archive.module("config", "LOADIN_OLD_VERSION = false").module("game", kGame);
-        env.install(archive);
-        game = MainGameV2::getInstance(window.get());
+struct Fixture : BenchGame {
+    Fixture() : BenchGame(kWidth, kHeight, benchArchive()) {
         lua_register(game->scripts().state(), "BenchNoop", benchNoop);
         for (int n = 1; n <= kWindows; ++n) buildWindow(*game, n);
         // Ids spread over the windows and the depths.
