@@ -12,18 +12,10 @@ namespace {
 
 const char kIconName[] = "assets/image/ui_image/icon.png";
 
-// img and anim: handles of the image and the animation.
-const char kHandles[] = R"(
-    function C_InitGame()
-      img = ReadResExFromZip('res', 'img.dt0')
-      anim = ReadResExFromZip('res', 'walk.dt1')
-    end
-)";
-
 class WidgetTreeTest : public WidgetTest {
 protected:
     void SetUp() override {
-        game_ = kHandles;
+        game_ = apitest::kHandles;
         WidgetTest::SetUp();
     }
     std::string layers(gui::Widget* w) {
