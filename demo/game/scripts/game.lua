@@ -46,6 +46,7 @@ net.handlers[1] = function()  -- welcome
   field.place(x, y)
   state.serverX, state.serverY = x, y
   state.screen = "field"
+  hud.open()
   hud.addLine("系统", welcome)
   PlaySound2D("sound/music.wav", true, 1)
   local logins = tonumber(remembered("logins", "0")) or 0
@@ -139,6 +140,7 @@ function C_ConnectState(connected)
   elseif net.connected then
     net.connected = false
     state.screen = "title"
+    hud.close()
     title.message = "与游戏服务器的连接已断开"
     say("the game server at " .. where .. " closed the connection")
   end
@@ -148,8 +150,14 @@ function C_OnNetCommand(command)
   net.onCommand(command)
 end
 
+local lastTap = {}
+
 function C_TouchEvent(kind, x, y)
   if kind ~= 4 then return end
+  -- Over a window (the card's covers the screen) a tap comes again through its GUI in the next frame:
+  -- once is enough.
+  if lastTap.frame and state.frame - lastTap.frame <= 1 and lastTap.x == x and lastTap.y == y then return end
+  lastTap = {frame = state.frame, x = x, y = y}
   if state.screen == "title" then
     local what = title.touch(x, y)
     if what == "enter" then enter() end

@@ -1,20 +1,47 @@
--- What lies over the field: the traveller's card (name, coins, where the server has them), the chat
--- log, the chat button that sends the next greeting, and the shop button that orders coins.
+-- What lies over the field: the traveller's card (a window of the layout "ui/hud.xml": name, coins,
+-- where the server has them), the chat log, the chat button that sends the next greeting, and the
+-- shop button that orders coins.
 local util = require "demo.util"
 
 local hud = {
   lines = {},
-  card = {x = 16, y = 16, w = 300, h = 92},
   log = {x = 16, y = 470, w = 520, h = 154},
   button = {x = 1048, y = 540, w = 72, h = 72},
   shop = {x = 960, y = 540, w = 72, h = 72},
   orders = 0,
   greetings = {"你好，向导！", "金币在哪里？", "怎么过河？", "今天雾真大。"},
   said = 0,
+  window = 2,
+  shown = {},
 }
 
 function hud.start(icons)
   hud.icons = icons
+end
+
+-- The card's window, once the field shows.
+function hud.open()
+  if _LoadUI("ui/hud.xml", hud.window) == 0 then
+    print("demo: the card's layout ui/hud.xml cannot be loaded")
+    return
+  end
+  WSetBaseColor("card", 0xB0101828)
+  WSetForegroundColor("card.name", 0xFFFFFFFF)
+  WSetForegroundColor("card.coins", 0xFFFFD860)
+  WSetForegroundColor("card.where", 0xFFB0C8E8)
+  hud.shown = {}
+end
+
+function hud.close()
+  _ReleaseUI(hud.window)
+end
+
+-- A label's caption, set only when it changes.
+local function caption(id, text)
+  if hud.shown[id] ~= text then
+    WSetCaption(id, text)
+    hud.shown[id] = text
+  end
 end
 
 function hud.addLine(speaker, text)
@@ -37,10 +64,9 @@ function hud.order(x, y)
 end
 
 function hud.draw(state)
-  util.panel(hud.card, 0xB0101828, 0xFF90B8E0)
-  DrawString(state.name, 32, 50, 0xFFFFFFFF, 0, 26)
-  DrawString("金币 " .. state.score, 32, 88, 0xFFFFD860, 0, 22)
-  DrawString(string.format("(%d, %d)", state.serverX, state.serverY), 170, 88, 0xFFB0C8E8, 0, 18)
+  caption("card.name", state.name)
+  caption("card.coins", "金币 " .. state.score)
+  caption("card.where", string.format("(%d, %d)", state.serverX, state.serverY))
   util.panel(hud.log, 0x90000000, nil)
   for i, line in ipairs(hud.lines) do
     local colour = line.speaker == state.name and 0xFFFFFFFF or 0xFFA0E0FF
