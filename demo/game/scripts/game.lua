@@ -46,6 +46,7 @@ net.handlers[1] = function()  -- welcome
   field.place(x, y)
   state.serverX, state.serverY = x, y
   state.screen = "field"
+  title.close()
   hud.open()
   hud.addLine("系统", welcome)
   PlaySound2D("sound/music.wav", true, 1)
@@ -94,6 +95,7 @@ function C_InitGame()
   LoadPersistendData()
   title.preferName(GetExtraData("name"))
   title.start(ReadResExFromZip("res", "assets/image/title.dt0"))
+  title.open()
   hud.start(ReadResExFromZip("res", "assets/image/ui.dt0"))
   if not field.load() then say("the field cannot be read from the asset archive") end
   SetVolume(6, 1)
@@ -141,6 +143,7 @@ function C_ConnectState(connected)
     net.connected = false
     state.screen = "title"
     hud.close()
+    title.open()
     title.message = "与游戏服务器的连接已断开"
     say("the game server at " .. where .. " closed the connection")
   end
