@@ -21,14 +21,9 @@ end
 
 -- The card's window, once the field shows.
 function hud.open()
-  if _LoadUI("ui/hud.xml", hud.window) == 0 then
-    print("demo: the card's layout ui/hud.xml cannot be loaded")
-    return
-  end
-  WSetBaseColor("card", 0xB0101828)
-  WSetForegroundColor("card.name", 0xFFFFFFFF)
-  WSetForegroundColor("card.coins", 0xFFFFD860)
-  WSetForegroundColor("card.where", 0xFFB0C8E8)
+  util.openWindow("ui/hud.xml", hud.window, {card = 0xB0101828}, {
+    ["card.name"] = 0xFFFFFFFF, ["card.coins"] = 0xFFFFD860, ["card.where"] = 0xFFB0C8E8,
+  })
   hud.shown = {}
 end
 

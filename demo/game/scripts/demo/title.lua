@@ -20,18 +20,11 @@ function title.name() return title.names[title.chosen] end
 
 -- The login window, while the title screen shows.
 function title.open()
-  if _LoadUI("ui/login.xml", title.windowId) == 0 then
-    print("demo: the login window's layout ui/login.xml cannot be loaded")
-    return
-  end
-  WSetBaseColor("login", 0xD0101828)
-  WSetForegroundColor("login.title", 0xFFFFFFFF)
-  WSetBaseColor("login.nameBox", 0xFF24324A)
-  WSetForegroundColor("login.nameTag", 0xFFB0C8E8)
-  WSetForegroundColor("login.name", 0xFFFFFFFF)
-  WSetForegroundColor("login.next", 0xFF90B8E0)
-  WSetBaseColor("login.enter", 0xFFE08A30)
-  WSetForegroundColor("login.enterText", 0xFFFFFFFF)
+  util.openWindow("ui/login.xml", title.windowId,
+    {login = 0xD0101828, ["login.nameBox"] = 0xFF24324A, ["login.enter"] = 0xFFE08A30}, {
+      ["login.title"] = 0xFFFFFFFF, ["login.nameTag"] = 0xFFB0C8E8, ["login.name"] = 0xFFFFFFFF,
+      ["login.next"] = 0xFF90B8E0, ["login.enterText"] = 0xFFFFFFFF,
+    })
   title.shownName = nil
 end
 

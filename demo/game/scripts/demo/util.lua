@@ -39,4 +39,16 @@ function util.centredText(text, box, colour, size)
   DrawString(text, box.x + box.w / 2, box.y + (box.h + size) / 2 - 2, colour, 2, size)
 end
 
+-- Loads the window of a layout file under id and colours its widgets: bases and texts map widget ids
+-- to ARGB colours. False (with a line in the log) when the layout cannot be loaded.
+function util.openWindow(layout, id, bases, texts)
+  if _LoadUI(layout, id) == 0 then
+    print("demo: the layout " .. layout .. " cannot be loaded")
+    return false
+  end
+  for widget, colour in pairs(bases) do WSetBaseColor(widget, colour) end
+  for widget, colour in pairs(texts) do WSetForegroundColor(widget, colour) end
+  return true
+end
+
 return util
