@@ -60,20 +60,9 @@ TEST(AccountRegisterPanel, TheProposedNameIsShownAndGoesOutWithTheProposedUidAsT
 }
 
 TEST(AccountRegisterPanel, BothFieldsTakeAtMostTwelveLettersAndDigits) {
-    struct Step {
-        const char* what;
-        bool password;
-        std::function<void(PanelRig&, TextField&)> act;
-        std::string text;
-    };
-    auto type = [](std::string t) { return [t](PanelRig& rig, TextField& f) { rig.type(f, t); }; };
-    auto paste = [](std::string t) {
-        return [t](PanelRig&, TextField& f) {
-            generalPasteboard().setString(t);
-            f.paste();
-        };
-    };
-    const Step steps[] = {
+    const auto type = support_sdk::typing;
+    const auto paste = support_sdk::pasting;
+    const std::vector<support_sdk::FieldStep> steps = {
         {"account takes letters and digits to 12", false, type("abc"), "qd12345abc"},
         {"account refuses an underscore", false, type("_"), "qd12345abc"},
         {"account refuses a blank", false, type(" "), "qd12345abc"},
@@ -88,11 +77,7 @@ TEST(AccountRegisterPanel, BothFieldsTakeAtMostTwelveLettersAndDigits) {
     };
     PanelRig rig;
     auto& panel = openRegistration(rig);
-    for (const Step& s : steps) {
-        TextField& field = s.password ? static_cast<TextField&>(panel.txtPassword()) : panel.txtUserName();
-        s.act(rig, field);
-        EXPECT_EQ(field.text(), s.text) << s.what;
-    }
+    support_sdk::runFieldSteps(rig, steps, panel.txtUserName(), panel.txtPassword());
 }
 
 TEST(AccountRegisterPanel, AFailedCheckShowsItsMessageAndSendsNothing) {

@@ -55,20 +55,9 @@ nlohmann::json lastBody(PanelRig& rig) {
 }
 
 TEST(LoginPanelInput, TheFieldsFilterWhatIsTypedAndPasted) {
-    struct Step {
-        const char* what;
-        bool password;
-        std::function<void(PanelRig&, TextField&)> act;
-        std::string text;
-    };
-    auto type = [](std::string t) { return [t](PanelRig& rig, TextField& f) { rig.type(f, t); }; };
-    auto paste = [](std::string t) {
-        return [t](PanelRig&, TextField& f) {
-            generalPasteboard().setString(t);
-            f.paste();
-        };
-    };
-    const Step steps[] = {
+    const auto type = support_sdk::typing;
+    const auto paste = support_sdk::pasting;
+    const std::vector<support_sdk::FieldStep> steps = {
         {"account takes letters, digits and _", false, type("Walker_01"), "Walker_01"},
         {"account refuses a space", false, type(" "), "Walker_01"},
         {"account refuses a non-ASCII letter", false, type("é"), "Walker_01"},
@@ -85,11 +74,7 @@ TEST(LoginPanelInput, TheFieldsFilterWhatIsTypedAndPasted) {
     };
     PanelRig rig;
     QDAccountLoginUIView& login = openLogin(rig);
-    for (const Step& s : steps) {
-        TextField& field = s.password ? static_cast<TextField&>(login.txtPassword()) : login.txtUserName();
-        s.act(rig, field);
-        EXPECT_EQ(field.text(), s.text) << s.what;
-    }
+    support_sdk::runFieldSteps(rig, steps, login.txtUserName(), login.txtPassword());
     EXPECT_TRUE(login.txtPassword().isSecureTextEntry());
     // Return ends editing.
     rig.type(login.txtPassword(), "\n");

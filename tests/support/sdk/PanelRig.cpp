@@ -1,6 +1,9 @@
 #include "PanelRig.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/DeviceProfile.h"
+#include "platform/Pasteboard.h"
 #include "platform/ViewTransition.h"
 #include "sdk/panels/PlatformSdkHost.h"
 #include "sdk/panels/QDMultiVersionTool.h"
@@ -134,6 +137,25 @@ void PanelRig::type(TextField& field, const std::string& text) {
 
 void PanelRig::backspace(int n) {
     for (int i = 0; i < n; ++i) window->sendBackspace();
+}
+
+FieldStep::Act typing(std::string text) {
+    return [text](PanelRig& rig, TextField& field) { rig.type(field, text); };
+}
+
+FieldStep::Act pasting(std::string text) {
+    return [text](PanelRig&, TextField& field) {
+        generalPasteboard().setString(text);
+        field.paste();
+    };
+}
+
+void runFieldSteps(PanelRig& rig, const std::vector<FieldStep>& steps, TextField& account, TextField& password) {
+    for (const FieldStep& s : steps) {
+        TextField& field = s.password ? password : account;
+        s.act(rig, field);
+        EXPECT_EQ(field.text(), s.text) << s.what;
+    }
 }
 
 void PanelRig::tap(View& view) {

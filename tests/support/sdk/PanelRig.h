@@ -99,6 +99,21 @@ struct PanelRig {
     std::shared_ptr<sdk::PanelContext> context;
 };
 
+// One row of a typing table: what is done to the account or the password field, and the text the
+// field must hold after it.
+struct FieldStep {
+    using Act = std::function<void(PanelRig&, TextField&)>;
+    const char* what;
+    bool password;
+    Act act;
+    std::string text;
+};
+FieldStep::Act typing(std::string text);
+// Puts text on the pasteboard and pastes it into the field.
+FieldStep::Act pasting(std::string text);
+// Runs the steps in order against the two fields, checking each field's text after its step.
+void runFieldSteps(PanelRig& rig, const std::vector<FieldStep>& steps, TextField& account, TextField& password);
+
 // The source tree's folder of the SDK's pictures and texts.
 std::string sdkResourceRoot();
 
