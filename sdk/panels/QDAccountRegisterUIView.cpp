@@ -25,11 +25,9 @@ std::shared_ptr<QDAccountRegisterUIView> QDAccountRegisterUIView::create(
 void QDAccountRegisterUIView::build() {
     const bool tablet = isTablet();
     buildSkeleton("账号注册");
-    userName_ = addField(fraction(0.083f, 0.165f, 0.832f, 0.17f), "请填写账号", "qdsdk.bundle/newregis.png",
-                         tablet ? 20 : 15, tablet ? 24 : 17);
-    password_ = addField(fraction(0.083f, 0.363f, 0.832f, 0.17f), "请填写密码(只能包含数字或字母)",
-                         "qdsdk.bundle/pwd.png", tablet ? 19 : 14, tablet ? 22 : 16);
-    password_->setSecureTextEntry(true);
+    auto fields = addAccountFields({tablet ? 20.0f : 15.0f, tablet ? 24.0f : 17.0f}, {tablet ? 19.0f : 14.0f, tablet ? 22.0f : 16.0f});
+    userName_ = fields.account;
+    password_ = fields.password;
     buildAgreementAndConfirm(0.561f, fraction(0.083f, 0.676f, 0.832f, 0.17f), "确 认", 20,
                              call(&QDAccountRegisterUIView::submit));
     installKeyboardLift(scrollView());

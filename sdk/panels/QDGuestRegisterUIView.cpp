@@ -128,11 +128,9 @@ std::shared_ptr<QDGuestBindUIView> QDGuestBindUIView::create(const std::shared_p
 void QDGuestBindUIView::build() {
     const bool tablet = isTablet();
     buildSkeleton("转为正式账号");
-    userName_ = addField(fraction(0.083f, 0.165f, 0.832f, 0.17f), "请填写账号", "qdsdk.bundle/newregis.png",
-                         tablet ? 28 : 15, tablet ? 30 : 17);
-    password_ = addField(fraction(0.083f, 0.363f, 0.832f, 0.17f), "请填写密码(只能包含数字或字母)",
-                         "qdsdk.bundle/pwd.png", tablet ? 25 : 14, tablet ? 25 : 16);
-    password_->setSecureTextEntry(true);
+    auto fields = addAccountFields({tablet ? 28.0f : 15.0f, tablet ? 30.0f : 17.0f}, {tablet ? 25.0f : 14.0f, tablet ? 25.0f : 16.0f});
+    userName_ = fields.account;
+    password_ = fields.password;
     buildAgreementAndConfirm(0.561f, fraction(0.083f, 0.676f, 0.832f, 0.17f), "确认", 20,
                              call(&QDGuestBindUIView::guestBind));
     uuid_ = QDUserDefaultsTool(sdk()).getGuestAccount();

@@ -38,6 +38,17 @@ std::shared_ptr<QDUITextField> RegistrationPanel::addField(Rect frame, const std
     return field;
 }
 
+RegistrationPanel::AccountFields RegistrationPanel::addAccountFields(std::pair<float, float> accountIcon,
+                                                                    std::pair<float, float> passwordIcon) {
+    AccountFields fields;
+    fields.account = addField(fraction(0.083f, 0.165f, 0.832f, 0.17f), "请填写账号", "qdsdk.bundle/newregis.png",
+                              accountIcon.first, accountIcon.second);
+    fields.password = addField(fraction(0.083f, 0.363f, 0.832f, 0.17f), "请填写密码(只能包含数字或字母)",
+                               "qdsdk.bundle/pwd.png", passwordIcon.first, passwordIcon.second);
+    fields.password->setSecureTextEntry(true);
+    return fields;
+}
+
 void RegistrationPanel::buildAgreementAndConfirm(float ry, Rect confirmFrame, const std::string& title,
                                                  float fontSize, std::function<void()> submit) {
     auto row = std::make_shared<View>(fraction(0.083f, ry, 0.832f, 0.08f));

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "sdk/panels/QDPanel.h"
 
@@ -60,6 +61,12 @@ protected:
     // bundle icon as its left view.
     std::shared_ptr<QDUITextField> addField(Rect frame, const std::string& placeholder, const char* icon,
                                             float iconWidth, float iconHeight, View* parent = nullptr);
+    // The account form's two fields in the scroll view: the account, then the secure password, with
+    // their icons at the sizes given (width, height).
+    struct AccountFields {
+        std::shared_ptr<QDUITextField> account, password;
+    };
+    AccountFields addAccountFields(std::pair<float, float> accountIcon, std::pair<float, float> passwordIcon);
     // The agreement row at ry (a fraction of the height) and the confirm button at frame, running
     // submit.
     void buildAgreementAndConfirm(float ry, Rect confirmFrame, const std::string& title, float fontSize,
