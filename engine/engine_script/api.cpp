@@ -1,6 +1,7 @@
 // The C API: stack access, pushes, tables, calls, loading, collection control.
 #include <string.h>
 
+#include "engine_script/aux_lib.h"
 #include "engine_script/calls.h"
 #include "engine_script/chunk.h"
 #include "engine_script/closure.h"
@@ -32,12 +33,8 @@ bool hasRunningFunction(lua_State* L) {
     return L->ci != L->base_ci && ttisfunction(L->ci->func);
 }
 
-TValue* index2adr(lua_State* L, int idx) {
-    if (idx > 0) {
-        TValue* o = L->base + (idx - 1);
-        return (o >= L->top) ? noValue() : o;
-    }
-    if (idx > LUA_REGISTRYINDEX) return L->top + idx;
+// The pseudo-indices: registry, environment, globals and upvalues.
+__attribute__((noinline)) TValue* pseudoAdr(lua_State* L, int idx) {
     switch (idx) {
         case LUA_REGISTRYINDEX:
             return registry(L);
@@ -56,6 +53,16 @@ TValue* index2adr(lua_State* L, int idx) {
             return noValue();
         }
     }
+}
+
+// Stack indices are resolved inline: every library call goes through here for each argument.
+inline TValue* index2adr(lua_State* L, int idx) {
+    if (idx > 0) {
+        TValue* o = L->base + (idx - 1);
+        return (o >= L->top) ? noValue() : o;
+    }
+    if (idx > LUA_REGISTRYINDEX) return L->top + idx;
+    return pseudoAdr(L, idx);
 }
 
 Table* getCurrEnv(lua_State* L) {
@@ -350,6 +357,24 @@ LUA_API void lua_pushlstring(lua_State* L, const char* s, size_t len) {
     checkGC(L);
     setsvalue(L->top, newLString(L, s, len));
     apiIncrTop(L);
+}
+
+void script_lib::pushStrings(lua_State* L, int n, const char* const* s, const size_t* l) {
+    constexpr int kBatch = 8;
+    for (int first = 0; first < n; first += kBatch) {
+        int m = n - first < kBatch ? n - first : kBatch;
+        lu_int32 h[kBatch];
+        for (int i = 0; i < m; i++) {
+            h[i] = stringHash(l[first + i] == 0 ? "" : s[first + i], l[first + i]);
+            prefetchStringHash(G(L), h[i]);
+        }
+        for (int i = 0; i < m; i++) {
+            checkGC(L);  // as each push would
+            const char* str = l[first + i] == 0 ? "" : s[first + i];
+            setsvalue(L->top, newHashedLString(L, str, l[first + i], h[i]));
+            apiIncrTop(L);
+        }
+    }
 }
 
 LUA_API void lua_pushstring(lua_State* L, const char* s) {

@@ -37,6 +37,11 @@ inline int64_t relativePosition(int64_t pos, size_t len) {
     return pos >= 0 ? pos : 0;
 }
 
+// Pushes the n strings (s[i], l[i]) in order, as lua_pushlstring does one by one: all are
+// hashed first and their string table slots fetched, so that the cache misses of the lookups
+// overlap instead of following one another.
+void pushStrings(lua_State* L, int n, const char* const* s, const size_t* l);
+
 // Result of a file operation: true, or nil, "name: error text" (or the text alone without a name) and
 // the error number.
 int pushFileResult(lua_State* L, bool ok, const char* filename);

@@ -496,6 +496,18 @@ void addCapture(MatchState* ms, luaL_Buffer* b, int i, const char* s, const char
 int pushCaptures(MatchState* ms, const char* s, const char* e) {
     int nlevels = (ms->level == 0 && s) ? 1 : ms->level;
     luaL_checkstack(ms->L, nlevels, "too many captures");
+    bool allStrings = nlevels > 1;
+    for (int i = 0; i < nlevels && allStrings; i++) allStrings = ms->capture[i].len >= 0;
+    if (allStrings) {  // closed string captures, made together
+        const char* starts[kMaxCaptures];
+        size_t lens[kMaxCaptures];
+        for (int i = 0; i < nlevels; i++) {
+            starts[i] = ms->capture[i].init;
+            lens[i] = static_cast<size_t>(ms->capture[i].len);
+        }
+        script_lib::pushStrings(ms->L, nlevels, starts, lens);
+        return nlevels;
+    }
     for (int i = 0; i < nlevels; i++) pushOneCapture(ms, i, s, e);
     return nlevels;
 }
@@ -921,11 +933,12 @@ int formatAux(lua_State* L, bool positional) {
                 break;
             case 'd':
             case 'i':
-                if (form[2] == '\0') {  // plain %d: no flags, width or precision
-                    char* end =
-                        std::to_chars(buff, buff + sizeof(buff), saturate<long>(luaL_checknumber(L, arg)))
-                            .ptr;
-                    luaL_addlstring(&b, buff, static_cast<size_t>(end - buff));
+                if (form[2] == '\0') {  // plain %d: no flags, width or precision; written in place
+                    long v = saturate<long>(luaL_checknumber(L, arg));
+                    if (static_cast<size_t>(b.end - b.p) < 1 + script::kMaxUnsignedText) luaL_prepbuffer(&b);
+                    if (v < 0) *b.p++ = '-';
+                    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+                    b.p += script::writeUnsigned(b.p, magnitude);
                     continue;
                 }
                 addLengthModifier(form);
@@ -953,9 +966,9 @@ int formatAux(lua_State* L, bool positional) {
                 size_t l;
                 const char* s = luaL_checklstring(L, arg, &l);
                 if ((form[2] == '\0' && strlen(s) == l) || (strchr(form, '.') == nullptr && l >= 100)) {
-                    // plain and long strings go in whole rather than through the formatter
-                    lua_pushvalue(L, arg);
-                    luaL_addvalue(&b);
+                    // plain and long strings go in whole rather than through the formatter; the
+                    // argument keeps the bytes alive
+                    luaL_addlstring(&b, s, l);
                     continue;
                 }
                 snprintf(buff, sizeof(buff), form, s);

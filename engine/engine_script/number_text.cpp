@@ -19,6 +19,16 @@ namespace {
 // Decimal integers of up to 15 digits, with optional blanks around them and an optional sign:
 // exact in a double, so they need no strtod. False for every other text.
 bool plainInteger(const char* s, lua_Number* result) {
+    if (static_cast<unsigned>(*s - '0') < 10u) {  // digits only, the common case: no locale calls
+        const char* digits = s;
+        uint64_t v = 0;
+        while (static_cast<unsigned>(*s - '0') < 10u && s - digits < 15) v = v * 10 + static_cast<unsigned>(*s++ - '0');
+        if (*s == '\0') {
+            *result = static_cast<lua_Number>(v);
+            return true;
+        }
+        s = digits;
+    }
     while (isspace(static_cast<unsigned char>(*s))) s++;
     bool neg = *s == '-';
     if (*s == '-' || *s == '+') s++;
@@ -85,7 +95,43 @@ char* writeDigits(char* end, uint64_t v) {
     return p;
 }
 
+// The eight decimal digits of v < 10^8 (leading zeros included) as byte values 0..9, the first
+// digit in the lowest byte: the halves, quarters and single digits are split in parallel lanes
+// (x * 5243 >> 19 is x / 100 below 43699, x * 103 >> 10 is x / 10 below 179).
+uint64_t eightDigits(uint32_t v) {
+    uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+    uint64_t q = ((x * 5243) >> 19) & 0x0000007F0000007Full;
+    x = q | ((x - q * 100) << 16);
+    q = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    return q | ((x - q * 10) << 8);
+}
+
 }  // namespace
+
+size_t writeUnsigned(char* out, uint64_t v) {
+    constexpr uint64_t kE8 = 100000000;
+    constexpr uint64_t kAscii = 0x3030303030303030ull;
+    if (v == 0) {
+        memcpy(out, "0", 2);
+        return 1;
+    }
+    // the leading group without its leading zeros, then whole groups of eight
+    uint64_t groups[3];
+    int n = 0;
+    for (; v >= kE8; v /= kE8) groups[n++] = v % kE8;
+    uint64_t x = eightDigits(static_cast<uint32_t>(v));
+    int zeros = __builtin_ctzll(x) / 8;
+    x = (x | kAscii) >> (8 * zeros);  // the bytes shifted in are the terminating zeros
+    memcpy(out, &x, 8);
+    size_t len = static_cast<size_t>(8 - zeros);
+    while (n > 0) {
+        x = eightDigits(static_cast<uint32_t>(groups[--n])) | kAscii;
+        memcpy(out + len, &x, 8);
+        len += 8;
+    }
+    out[len] = '\0';
+    return len;
+}
 
 size_t localizeDecimalPoint(char* buff, size_t len, size_t cap) {
     const char* dp = nl_langinfo(RADIXCHAR);
@@ -172,14 +218,9 @@ int number2str(char* buff, lua_Number n) {
     if (n > -1e14 && n < 1e14) {
         auto i = static_cast<int64_t>(n);
         if (static_cast<lua_Number>(i) == n && !(i == 0 && signbit(n))) {
-            char digits[24];
-            char* first = writeDigits(digits + sizeof digits, static_cast<uint64_t>(i < 0 ? -i : i));
             char* o = buff;
             if (i < 0) *o++ = '-';
-            size_t l = static_cast<size_t>(digits + sizeof digits - first);
-            memcpy(o, first, l);
-            o[l] = '\0';
-            return static_cast<int>(o + l - buff);
+            return static_cast<int>(o - buff + writeUnsigned(o, static_cast<uint64_t>(i < 0 ? -i : i)));
         }
     }
     if (!isfinite(n)) {

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include <cstdint>
+
 #include "engine_script/lua.h"
 
 namespace script {
@@ -16,6 +18,11 @@ bool str2numberC(const char* s, lua_Number* result);
 // Number writer: the text of "%.14g", with the locale's decimal point; buff holds
 // LUAI_MAXNUMBER2STR bytes. Returns the length.
 int number2str(char* buff, lua_Number n);
+// Writes the decimal digits of v and a terminating zero at out, which has room for 24 bytes;
+// returns the number of digits. The digits are stored eight at a time, so that a copy reading
+// them right after finds each word in one store rather than waiting for byte stores to retire.
+constexpr size_t kMaxUnsignedText = 24;
+size_t writeUnsigned(char* out, uint64_t v);
 // Puts the locale's decimal point in place of the first "." of buff (len bytes and a zero, cap
 // bytes of room); returns the new length. Texts made in the "C" locale follow the locale so.
 size_t localizeDecimalPoint(char* buff, size_t len, size_t cap);

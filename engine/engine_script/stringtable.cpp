@@ -185,7 +185,11 @@ void shrinkStringTable(lua_State* L, int newsize) {
 }
 
 void prefetchStringSlot(const GlobalState* g, const TString* ts) {
-    prefetchSlot(&g->strt, ts->hash & slotMask(&g->strt));
+    prefetchStringHash(g, ts->hash);
+}
+
+void prefetchStringHash(const GlobalState* g, lu_int32 h) {
+    prefetchSlot(&g->strt, h & slotMask(&g->strt));
 }
 
 void removeString(GlobalState* g, TString* ts) {

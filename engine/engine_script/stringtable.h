@@ -50,6 +50,8 @@ void shrinkStringTable(lua_State* L, int newsize);
 void removeString(GlobalState* g, TString* ts);
 // Starts loading the table slot where the search for ts begins.
 void prefetchStringSlot(const GlobalState* g, const TString* ts);
+// The same for a string of hash h that may not exist yet.
+void prefetchStringHash(const GlobalState* g, lu_int32 h);
 // Bytes of the block of a string table of size slots.
 size_t stringTableBytes(int size);
 }  // namespace script

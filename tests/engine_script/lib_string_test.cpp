@@ -51,6 +51,11 @@ TEST_F(StringLibTest, FormatConversions) {
         {"string.format('%d', 1e300), string.format('%d', -1e300)",
          "9223372036854775807,-9223372036854775808"},
         {"string.format('%d', 0/0)", "0"},
+        // %d is written into the buffer in place, also where the buffer must grow first
+        {"string.format('%d|%d|%d|%d', 0, 7, 99999999, 100000000)", "0|7|99999999|100000000"},
+        {"#string.format(('x'):rep(1020) .. '%d', 123456789), string.format(('x'):rep(1020) .. '%d|%d', "
+         "-123456789012, 5):sub(-15)",
+         "1029,-123456789012|5"},
         {"string.format('%c%c', 76, 117)", "Lu"},
         {"string.format('%e', 12345.678)", "1.234568e+04"},
         {"string.format('%g %G', 0.0001, 1e-10)", "0.0001 1E-10"},
@@ -186,6 +191,12 @@ TEST_F(StringLibTest, FindAndMatch) {
         {"string.match('x,y', '%p')", ","},
         {"string.match('aaab', 'a-b'), string.match('aaab', 'a*'), string.match('b', 'a?b')", "aaab,aaa,b"},
         {"string.match('2024-01-15', '(%d+)-(%d+)-(%d+)')", "2024,01,15"},
+        // string captures are made together, eight at a time; a position capture among them
+        // takes them one by one
+        {"string.match('abcdefghij', '(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)')", "a,b,c,d,e,f,g,h,i,j"},
+        {"string.match('ab', '(a)(x*)(b)')", "a,,b"},
+        {"string.match('ab', '(a)()(b)')", "a,2,b"},
+        {"string.match('ab', '(a)(b')", "error: test:1: unfinished capture"},
         {"string.match('hex FF', '%x+$')", "FF"},
         {"string.match('word', '.-')", ""},
         {"string.match('[[x]]', '%[(%b[])%]')", "[x]"},

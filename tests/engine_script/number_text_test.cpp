@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -118,6 +119,25 @@ TEST(FixedText, GivesTheDigitsOfTheCLibraryOrHandsOver) {
     EXPECT_GT(handedOver, 100000);  // large values and precision 20
 }
 
+// Digits are written eight at a time: every digit count, the ends of each count and random
+// values, against to_chars.
+TEST(UnsignedWriter, GivesTheDecimalDigits) {
+    std::vector<uint64_t> values = {0, UINT64_MAX, UINT64_MAX - 1};
+    for (uint64_t p = 1; p <= UINT64_MAX / 10; p *= 10)
+        for (uint64_t d : {p - 1, p, p + 1, 2 * p - 1, 9 * p + p - 1}) values.push_back(d);
+    std::mt19937_64 rng(8);
+    for (int i = 0; i < 100000; i++) values.push_back(rng() >> (rng() % 64));
+    for (uint64_t v : values) {
+        char ours[script::kMaxUnsignedText];
+        memset(ours, 'x', sizeof ours);
+        size_t len = script::writeUnsigned(ours, v);
+        char theirs[24];
+        size_t tlen = static_cast<size_t>(std::to_chars(theirs, theirs + sizeof theirs, v).ptr - theirs);
+        ASSERT_EQ(std::string(ours, len), std::string(theirs, tlen)) << v;
+        ASSERT_EQ(ours[len], '\0') << v;
+    }
+}
+
 TEST(NumberReader, ReadsPlainAndOtherNumerals) {
     struct Case {
         const char* text;
@@ -131,7 +151,8 @@ TEST(NumberReader, ReadsPlainAndOtherNumerals) {
         {"1234567890123456789", true, 1234567890123456789.0},  {"-0", true, -0.0},
         {"", false, 0},            {" ", false, 0},            {"-", false, 0},
         {"1x", false, 0},          {"1 2", false, 0},          {"abc", false, 0},
-        {"12a", false, 0},
+        {"12a", false, 0},         {"42 ", true, 42},          {"007", true, 7},
+        {"1234567890123456", true, 1234567890123456.0},        {"1e", false, 0},
     };
     for (const Case& c : cases) {
         lua_Number n = -99;
