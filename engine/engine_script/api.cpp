@@ -377,6 +377,14 @@ void script_lib::pushStrings(lua_State* L, int n, const char* const* s, const si
     }
 }
 
+void script_lib::pushFilledString(lua_State* L, size_t l, StringFill fill, void* ud) {
+    checkGC(L);
+    StringBuilder sb;
+    fill(L, sb.open(L, l), ud);
+    setsvalue(L->top, sb.finish());
+    apiIncrTop(L);
+}
+
 LUA_API void lua_pushstring(lua_State* L, const char* s) {
     if (s == nullptr)
         lua_pushnil(L);

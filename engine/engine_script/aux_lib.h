@@ -42,6 +42,12 @@ inline int64_t relativePosition(int64_t pos, size_t len) {
 // overlap instead of following one another.
 void pushStrings(lua_State* L, int n, const char* const* s, const size_t* l);
 
+// Pushes a string of l bytes that fill writes at out, in the block the string keeps: the bytes are
+// not copied again. fill may call the API and raise errors (the block is then freed); the
+// string is interned when fill returns.
+using StringFill = void (*)(lua_State* L, char* out, void* ud);
+void pushFilledString(lua_State* L, size_t l, StringFill fill, void* ud);
+
 // Result of a file operation: true, or nil, "name: error text" (or the text alone without a name) and
 // the error number.
 int pushFileResult(lua_State* L, bool ok, const char* filename);

@@ -65,7 +65,7 @@ int mapBytes(lua_State* L) {
     return 1;
 }
 
-// The result is made in one block, doubling the copied part.
+// The result is written in its own block, doubling the copied part.
 int str_rep(lua_State* L) {
     size_t l;
     const char* s = luaL_checklstring(L, 1, &l);
@@ -76,15 +76,22 @@ int str_rep(lua_State* L) {
     }
     if (static_cast<uint64_t>(n) > (~static_cast<size_t>(0) >> 1) / l)
         return luaL_error(L, "resulting string too large");
-    size_t total = l * static_cast<size_t>(n);
-    char* out = static_cast<char*>(lua_newuserdata(L, total));
-    memcpy(out, s, l);
-    for (size_t done = l; done < total;) {
-        size_t step = done < total - done ? done : total - done;
-        memcpy(out + done, out, step);
-        done += step;
-    }
-    lua_pushlstring(L, out, total);
+    struct Piece {
+        const char* s;
+        size_t l, total;
+    } piece{s, l, l * static_cast<size_t>(n)};
+    script_lib::pushFilledString(
+        L, piece.total,
+        [](lua_State*, char* out, void* ud) {
+            const auto* p = static_cast<const Piece*>(ud);
+            memcpy(out, p->s, p->l);
+            for (size_t done = p->l; done < p->total;) {
+                size_t step = done < p->total - done ? done : p->total - done;
+                memcpy(out + done, out, step);
+                done += step;
+            }
+        },
+        &piece);
     return 1;
 }
 
@@ -154,6 +161,13 @@ struct MatchState {
 
 const char* match(MatchState* ms, const char* s, const char* p);
 
+// match(ms, s, p), without the call when the pattern ends at p (the call would return s, or raise
+// the depth error when the depth is at its limit).
+inline const char* matchRest(MatchState* ms, const char* s, const char* p) {
+    if (p >= ms->p_end && ms->depth < kMaxMatchDepth) return s;
+    return match(ms, s, p);
+}
+
 int checkCapture(MatchState* ms, int l) {
     l -= '1';
     if (l < 0 || l >= ms->level || ms->capture[l].len == kCapUnfinished)
@@ -186,7 +200,14 @@ const char* classEnd(MatchState* ms, const char* p) {
 }
 
 // Class letters are ASCII: the letter's case gives the complement, whatever the locale.
-bool matchClass(int c, int cl) {
+bool matchClassSwitch(int c, int cl);
+
+inline bool matchClass(int c, int cl) {
+    if (cl == 'd') return static_cast<unsigned>(c - '0') < 10u;  // the most used class, without the switch
+    return matchClassSwitch(c, cl);
+}
+
+bool matchClassSwitch(int c, int cl) {
     bool res;
     switch (cl | 0x20) {
         case 'a':
@@ -316,7 +337,7 @@ ptrdiff_t classRun(MatchState* ms, const char* s, const char* p, const char* ep)
 const char* maxExpand(MatchState* ms, const char* s, const char* p, const char* ep) {
     ptrdiff_t i = classRun(ms, s, p, ep);
     while (i >= 0) {  // try with the longest repetition first
-        const char* res = match(ms, s + i, ep + 1);
+        const char* res = matchRest(ms, s + i, ep + 1);
         if (res) return res;
         i--;
     }
@@ -348,7 +369,7 @@ const char* startCapture(MatchState* ms, const char* s, const char* p, ptrdiff_t
 const char* endCapture(MatchState* ms, const char* s, const char* p) {
     int l = captureToClose(ms);
     ms->capture[l].len = s - ms->capture[l].init;
-    const char* res = match(ms, s, p);
+    const char* res = matchRest(ms, s, p);
     if (res == nullptr) ms->capture[l].len = kCapUnfinished;
     return res;
 }
@@ -414,9 +435,17 @@ const char* match(MatchState* ms, const char* s, const char* p) {
             default:
                 break;
         }
-        // a single character class, possibly followed by a repetition
-        const char* ep = classEnd(ms, p);
-        bool m = s < ms->src_end && singleMatch(uchar(*s), p, ep);
+        // a single character class, possibly followed by a repetition; a plain character is
+        // decoded here, without the calls
+        const char* ep;
+        bool m;
+        if (*p != kEsc && *p != '[' && *p != '.') {
+            ep = p + 1;
+            m = s < ms->src_end && *s == *p;
+        } else {
+            ep = classEnd(ms, p);
+            m = s < ms->src_end && singleMatch(uchar(*s), p, ep);
+        }
         if (ep < ms->p_end) {
             switch (*ep) {
                 case '?': {

@@ -123,40 +123,48 @@ size_t addLength(lua_State* L, size_t total, size_t more) {
     return total + more;
 }
 
-// Checks every value and adds up the lengths first, so that the result is made in one block rather
-// than from a chain of partial strings.
-int tconcat(lua_State* L) {
+struct ConcatRange {
+    const char* sep;
     size_t lsep;
-    const char* sep = luaL_optlstring(L, 2, "", &lsep);
+    int first, last;
+};
+
+void fillConcat(lua_State* L, char* out, void* ud) {
+    const auto* r = static_cast<const ConcatRange*>(ud);
+    for (int i = r->first;; i++) {
+        size_t l;
+        const char* s = pushField(L, i, &l);
+        memcpy(out, s, l);
+        out += l;
+        lua_pop(L, 1);
+        if (i == r->last) break;
+        memcpy(out, r->sep, r->lsep);
+        out += r->lsep;
+    }
+}
+
+// Checks every value and adds up the lengths first, so that the result is written once, into the
+// string's own block.
+int tconcat(lua_State* L) {
+    ConcatRange r;
+    r.sep = luaL_optlstring(L, 2, "", &r.lsep);
     luaL_checktype(L, 1, LUA_TTABLE);
-    int first = lua_isnoneornil(L, 3) ? 1 : intArg(L, 3);
-    int last = lua_isnoneornil(L, 4) ? length(L, 1) : intArg(L, 4);
-    if (first > last) {
+    r.first = lua_isnoneornil(L, 3) ? 1 : intArg(L, 3);
+    r.last = lua_isnoneornil(L, 4) ? length(L, 1) : intArg(L, 4);
+    if (r.first > r.last) {
         lua_pushliteral(L, "");
         return 1;
     }
     size_t total = 0;
-    for (int i = first;; i++) {
+    for (int i = r.first;; i++) {
         size_t l;
         pushField(L, i, &l);
         lua_pop(L, 1);
         total = addLength(L, total, l);
-        if (i == last) break;
-        total = addLength(L, total, lsep);
+        if (i == r.last) break;
+        total = addLength(L, total, r.lsep);
     }
-    char* out = static_cast<char*>(lua_newuserdata(L, total));
-    size_t pos = 0;
-    for (int i = first;; i++) {
-        size_t l;
-        const char* s = pushField(L, i, &l);
-        memcpy(out + pos, s, l);
-        pos += l;
-        lua_pop(L, 1);
-        if (i == last) break;
-        memcpy(out + pos, sep, lsep);
-        pos += lsep;
-    }
-    lua_pushlstring(L, out, total);
+    script_lib::pushFilledString(L, total, fillConcat, &r);
     return 1;
 }
 

@@ -22,6 +22,9 @@ TEST_F(TableLibTest, ConcatInsertRemoveAndFriends) {
         {"table.concat({'a', 'b', 'c'}, '-', 2, 2)", "b"},
         {"table.concat({'a', 'b', 'c'}, '-', 3, 2)", ""},
         {"table.concat({})", ""},
+        // a result written in its own block is the one string of its bytes
+        {"table.concat({'a', 'b'}) == 'ab', ('ab'):rep(2) == 'abab', table.concat({'x', 'y'}, '', 1, 2) == 'xy'",
+         "true,true,true"},
         {"table.concat({1, 'a', true})",
          "error: test:1: invalid value (boolean) at index 3 in table for 'concat'"},
         {"table.concat({1, {}})", "error: test:1: invalid value (table) at index 2 in table for 'concat'"},
