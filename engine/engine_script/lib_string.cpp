@@ -953,6 +953,23 @@ int formatAux(lua_State* L, bool positional) {
         } else if (++arg > top) {
             luaL_argerror(L, arg, "no value");
         }
+        if (*strfrmt == 'd' || *strfrmt == 'i') {  // plain %d: no flags, width or precision; written in place
+            strfrmt++;
+            long v = saturate<long>(luaL_checknumber(L, arg));
+            if (static_cast<size_t>(b.end - b.p) < 1 + script::kMaxUnsignedText) luaL_prepbuffer(&b);
+            if (v < 0) *b.p++ = '-';
+            uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+            b.p += script::writeUnsigned(b.p, magnitude);
+            continue;
+        }
+        if (*strfrmt == 's') {  // plain %s: the bytes up to a zero, as the C formatter gives, or all of a long string
+            strfrmt++;
+            size_t l;
+            const char* s = luaL_checklstring(L, arg, &l);
+            size_t upToZero = strlen(s);
+            luaL_addlstring(&b, s, upToZero == l || l >= 100 ? l : upToZero);  // the argument keeps s alive
+            continue;
+        }
         strfrmt = scanFormat(L, strfrmt, form);
         buff[0] = '\0';
         char letter = *strfrmt++;
@@ -962,14 +979,6 @@ int formatAux(lua_State* L, bool positional) {
                 break;
             case 'd':
             case 'i':
-                if (form[2] == '\0') {  // plain %d: no flags, width or precision; written in place
-                    long v = saturate<long>(luaL_checknumber(L, arg));
-                    if (static_cast<size_t>(b.end - b.p) < 1 + script::kMaxUnsignedText) luaL_prepbuffer(&b);
-                    if (v < 0) *b.p++ = '-';
-                    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-                    b.p += script::writeUnsigned(b.p, magnitude);
-                    continue;
-                }
                 addLengthModifier(form);
                 snprintf(buff, sizeof(buff), form, saturate<long>(luaL_checknumber(L, arg)));
                 break;
@@ -994,9 +1003,9 @@ int formatAux(lua_State* L, bool positional) {
             case 's': {
                 size_t l;
                 const char* s = luaL_checklstring(L, arg, &l);
-                if ((form[2] == '\0' && strlen(s) == l) || (strchr(form, '.') == nullptr && l >= 100)) {
-                    // plain and long strings go in whole rather than through the formatter; the
-                    // argument keeps the bytes alive
+                if (strchr(form, '.') == nullptr && l >= 100) {
+                    // long strings go in whole rather than through the formatter; the argument
+                    // keeps the bytes alive
                     luaL_addlstring(&b, s, l);
                     continue;
                 }

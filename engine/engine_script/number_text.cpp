@@ -21,9 +21,9 @@ namespace {
 bool plainInteger(const char* s, lua_Number* result) {
     if (static_cast<unsigned>(*s - '0') < 10u) {  // digits only, the common case: no locale calls
         const char* digits = s;
-        uint64_t v = 0;
-        while (static_cast<unsigned>(*s - '0') < 10u && s - digits < 15) v = v * 10 + static_cast<unsigned>(*s++ - '0');
-        if (*s == '\0') {
+        uint64_t v = 0;  // wraps past 15 digits, where it is not used
+        for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10u; s++) v = v * 10 + d;
+        if (*s == '\0' && s - digits <= 15) {
             *result = static_cast<lua_Number>(v);
             return true;
         }
