@@ -472,6 +472,165 @@ const char* match(MatchState* ms, const char* s, const char* p) {
     }
 }
 
+// Patterns of plain characters, '.', '%' classes, repetitions and captures (no sets, balances,
+// frontiers or back references) are decoded once into items and matched with one call per
+// repetition instead of one per item and capture. Such a pattern raises no error while it is
+// matched and, being short, stays far below the depth limit, so both ways give the same results;
+// every other pattern takes match().
+struct FastItem {
+    enum Kind : unsigned char { kChar, kClass, kAny, kOpen, kPosition, kClose, kEndAnchor, kEnd } kind;
+    enum Repeat : unsigned char { kOnce, kMaybe, kMany, kOneOrMore, kFewest } repeat;
+    unsigned char c;    // the character, or the class letter
+    unsigned char cap;  // capture index
+};
+
+constexpr int kMaxFastItems = 32;
+
+struct FastPattern {
+    bool ok = false;
+    int ncaptures = 0;
+    FastItem items[kMaxFastItems + 1];
+};
+
+FastPattern compileFast(const char* p, const char* pend) {
+    FastPattern fp;
+    int open[kMaxFastItems];  // indices of the captures still open
+    int nopen = 0, n = 0;
+    while (p < pend) {
+        if (n == kMaxFastItems) return {};
+        FastItem& it = fp.items[n++];
+        it.repeat = FastItem::kOnce;
+        if (*p == '(') {
+            it.cap = static_cast<unsigned char>(fp.ncaptures++);
+            if (p + 1 < pend && p[1] == ')') {
+                it.kind = FastItem::kPosition;
+                p += 2;
+            } else {
+                it.kind = FastItem::kOpen;
+                open[nopen++] = it.cap;
+                p++;
+            }
+            continue;
+        }
+        if (*p == ')') {
+            if (nopen == 0) return {};
+            it.kind = FastItem::kClose;
+            it.cap = static_cast<unsigned char>(open[--nopen]);
+            p++;
+            continue;
+        }
+        if (*p == '$' && p + 1 == pend) {
+            it.kind = FastItem::kEndAnchor;
+            p++;
+            continue;
+        }
+        if (*p == '[') return {};
+        if (*p == kEsc) {
+            if (p + 1 >= pend) return {};
+            unsigned char c = uchar(p[1]);
+            if (c == 'b' || c == 'f' || isdigit(c)) return {};
+            it.kind = FastItem::kClass;
+            it.c = c;
+            p += 2;
+        } else {
+            it.kind = *p == '.' ? FastItem::kAny : FastItem::kChar;
+            it.c = uchar(*p);
+            p++;
+        }
+        static constexpr char kRepeats[] = "?*+-";  // in the order of FastItem::Repeat after kOnce
+        if (const void* q = p < pend ? memchr(kRepeats, *p, 4) : nullptr) {
+            it.repeat = static_cast<FastItem::Repeat>(FastItem::kMaybe + (static_cast<const char*>(q) - kRepeats));
+            p++;
+        }
+    }
+    if (nopen != 0) return {};  // an unfinished capture is an error when the captures are taken
+    fp.items[n].kind = FastItem::kEnd;
+    fp.ok = true;
+    return fp;
+}
+
+inline bool fastSingle(const FastItem& it, int c) {
+    switch (it.kind) {
+        case FastItem::kChar:
+            return c == it.c;
+        case FastItem::kClass:
+            return matchClass(c, it.c);
+        default:
+            return true;  // '.'
+    }
+}
+
+// Bytes from s that match the class of it, one after another.
+ptrdiff_t fastRun(const FastItem& it, const char* s, const char* e) {
+    switch (it.kind) {
+        case FastItem::kChar:
+            return runEnd(s, e, [c = it.c](int x) { return x == c; }) - s;
+        case FastItem::kClass:
+            if (it.c == 'd') return runEnd(s, e, [](int x) { return static_cast<unsigned>(x - '0') < 10u; }) - s;
+            return runEnd(s, e, [cl = it.c](int x) { return matchClass(x, cl); }) - s;
+        default:
+            return e - s;
+    }
+}
+
+const char* fastMatch(MatchState* ms, const FastItem* it, const char* s) {
+    const char* e = ms->src_end;
+    for (;; it++) {
+        switch (it->kind) {
+            case FastItem::kEnd:
+                return s;
+            case FastItem::kEndAnchor:
+                return s == e ? s : nullptr;
+            case FastItem::kOpen:
+                ms->capture[it->cap].init = s;
+                continue;
+            case FastItem::kPosition:
+                ms->capture[it->cap].init = s;
+                ms->capture[it->cap].len = kCapPosition;
+                continue;
+            case FastItem::kClose:
+                ms->capture[it->cap].len = s - ms->capture[it->cap].init;
+                continue;
+            default:
+                break;
+        }
+        switch (it->repeat) {
+            case FastItem::kOnce:
+                if (s >= e || !fastSingle(*it, uchar(*s))) return nullptr;
+                s++;
+                continue;
+            case FastItem::kMaybe:
+                if (s < e && fastSingle(*it, uchar(*s))) {
+                    if (const char* res = fastMatch(ms, it + 1, s + 1)) return res;
+                }
+                continue;
+            case FastItem::kFewest:
+                for (;;) {
+                    if (const char* res = fastMatch(ms, it + 1, s)) return res;
+                    if (s >= e || !fastSingle(*it, uchar(*s))) return nullptr;
+                    s++;
+                }
+            default: {  // the longest run first
+                ptrdiff_t least = it->repeat == FastItem::kOneOrMore ? 1 : 0;
+                for (ptrdiff_t i = fastRun(*it, s, e); i >= least; i--)
+                    if (const char* res = fastMatch(ms, it + 1, s + i)) return res;
+                return nullptr;
+            }
+        }
+    }
+}
+
+// One attempt at s with the pattern p (or its decoded form fp), as match() gives it.
+const char* matchAt(MatchState* ms, const FastPattern& fp, const char* s, const char* p) {
+    if (!fp.ok) {
+        ms->level = 0;
+        return match(ms, s, p);
+    }
+    const char* e = fastMatch(ms, fp.items, s);
+    ms->level = e != nullptr ? fp.ncaptures : 0;
+    return e;
+}
+
 void initMatch(MatchState* ms, lua_State* L, const char* s, size_t ls, const char* p, size_t lp) {
     ms->L = L;
     ms->src_init = s;
@@ -614,10 +773,10 @@ int findAux(lua_State* L, bool find) {
         const char* s1 = s + init;
         initMatch(&ms, L, s, l1, p, l2);
         FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + l2);
+        FastPattern fp = compileFast(p, p + l2);
         do {
             if (fc.p != nullptr) s1 = nextStart(fc, s1, ms.src_end);
-            ms.level = 0;
-            const char* e = match(&ms, s1, p);
+            const char* e = matchAt(&ms, fp, s1, p);
             if (e != nullptr) {
                 if (find) {
                     lua_pushinteger(L, s1 - s + 1);
@@ -646,11 +805,11 @@ int gmatchAux(lua_State* L) {
     const char* p = lua_tolstring(L, lua_upvalueindex(2), &lp);
     initMatch(&ms, L, s, ls, p, lp);
     FirstClass fc = firstClass(p, p + lp);
+    FastPattern fp = compileFast(p, p + lp);
     for (const char* src = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); src <= ms.src_end;
          src++) {
         if (fc.p != nullptr) src = nextStart(fc, src, ms.src_end);
-        ms.level = 0;
-        const char* e = match(&ms, src, p);
+        const char* e = matchAt(&ms, fp, src, p);
         if (e != nullptr) {
             lua_Integer newstart = e - s;
             if (e == src) newstart++;  // empty match: step over one character
@@ -735,6 +894,7 @@ int str_gsub(lua_State* L) {
     MatchState ms;
     initMatch(&ms, L, src, srcl, p, lp);
     FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + lp);
+    FastPattern fp = compileFast(p, p + lp);
     int64_t n = 0;
     while (n < max_s) {
         if (fc.p != nullptr) {  // the text before the next possible start goes in unchanged
@@ -742,8 +902,7 @@ int str_gsub(lua_State* L) {
             luaL_addlstring(&b, src, static_cast<size_t>(start - src));
             src = start;
         }
-        ms.level = 0;
-        const char* e = match(&ms, src, p);
+        const char* e = matchAt(&ms, fp, src, p);
         if (e) {
             n++;
             addReplacement(&ms, &b, src, e);

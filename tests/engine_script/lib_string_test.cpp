@@ -342,6 +342,58 @@ assert(checked > 5000)
               "");
 }
 
+// Patterns of plain characters, classes, repetitions and captures are matched from a decoded form;
+// a pattern with a set takes the general matcher. Random patterns of the first kind must give what
+// their twins give, where every item is written as a set of the same characters.
+TEST_F(StringLibTest, DecodedPatternsAgreeWithTheGeneralMatcher) {
+    EXPECT_EQ(run(R"(
+math.randomseed(5)
+local atoms = {{'a', '[a]'}, {'b', '[b]'}, {'%d', '[%d]'}, {'%a', '[%a]'}, {'%s', '[%s]'}, {'.', '[%z%Z]'},
+               {'%.', '[%.]'}, {'%D', '[%D]'}, {':', '[:]'}, {'%w', '[%w]'}}
+local quants = {'', '', '+', '*', '?', '-'}
+local subjects = {'', 'a', 'ab 12:34 b.a', 'aaab', ' 1:2,33:44 ', 'b-a-b\0a', 'ba.ab.'}
+local function show(ok, ...)
+  if not ok then return 'error: ' .. tostring((...)) end
+  local t = {}
+  for k = 1, select('#', ...) do t[k] = tostring((select(k, ...))) end
+  return table.concat(t, ',')
+end
+local function all(s, p)
+  return show(pcall(function()
+    local out = {}
+    for a, b, c in s:gmatch(p) do out[#out + 1] = show(true, a, b, c) end
+    return table.concat(out, '|')
+  end)) .. ';' .. show(pcall(string.gsub, s, p, '<%0%1>')) .. ';' .. show(pcall(string.find, s, p, 2)) ..
+    ';' .. show(pcall(string.match, s, p))
+end
+for i = 1, 1500 do
+  local fast, slow, open = {}, {}, 0
+  if math.random(6) == 1 then fast[1], slow[1] = '^', '^' end
+  for k = 1, math.random(1, 6) do
+    local r = math.random(10)
+    if r == 1 then
+      fast[#fast + 1], slow[#slow + 1], open = '(', '(', open + 1
+    elseif r == 2 and open > 0 then
+      fast[#fast + 1], slow[#slow + 1], open = ')', ')', open - 1
+    elseif r == 3 then
+      fast[#fast + 1], slow[#slow + 1] = '()', '()'
+    else
+      local a, q = atoms[math.random(#atoms)], quants[math.random(#quants)]
+      fast[#fast + 1], slow[#slow + 1] = a[1] .. q, a[2] .. q
+    end
+  end
+  for k = 1, open do fast[#fast + 1], slow[#slow + 1] = ')', ')' end
+  if math.random(6) == 1 then fast[#fast + 1], slow[#slow + 1] = '$', '$' end
+  local p, twin = table.concat(fast), table.concat(slow)
+  for _, s in ipairs(subjects) do
+    local ours, theirs = all(s, p), all(s, twin)
+    assert(ours == theirs, string.format('%q with %q: %s vs %s with %q', s, p, ours, theirs, twin))
+  end
+end
+)"),
+              "");
+}
+
 // Random patterns and formats from the characters that matter to the parsers: every call returns or
 // raises a script error; none reads outside its strings (the sanitizer build watches).
 TEST_F(StringLibTest, RandomPatternsAndFormatsFailCleanly) {
