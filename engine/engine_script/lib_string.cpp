@@ -549,6 +549,24 @@ FastPattern compileFast(const char* p, const char* pend) {
     return fp;
 }
 
+// compileFast with the last result kept per thread, keyed by the pattern's bytes: gmatch decodes its
+// pattern on every step, and loops search with one pattern again and again. Longer patterns have
+// too many items to decode.
+FastPattern decodePattern(const char* p, size_t lp) {
+    struct Last {
+        size_t lp = ~static_cast<size_t>(0);
+        char bytes[3 * kMaxFastItems + 1];
+        FastPattern fp;
+    };
+    thread_local Last last;
+    if (lp > sizeof last.bytes) return {};
+    if (lp == last.lp && memcmp(p, last.bytes, lp) == 0) return last.fp;
+    last.fp = compileFast(p, p + lp);
+    last.lp = lp;
+    memcpy(last.bytes, p, lp);
+    return last.fp;
+}
+
 inline bool fastSingle(const FastItem& it, int c) {
     switch (it.kind) {
         case FastItem::kChar:
@@ -773,7 +791,7 @@ int findAux(lua_State* L, bool find) {
         const char* s1 = s + init;
         initMatch(&ms, L, s, l1, p, l2);
         FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + l2);
-        FastPattern fp = compileFast(p, p + l2);
+        FastPattern fp = decodePattern(p, l2);
         do {
             if (fc.p != nullptr) s1 = nextStart(fc, s1, ms.src_end);
             const char* e = matchAt(&ms, fp, s1, p);
@@ -805,7 +823,7 @@ int gmatchAux(lua_State* L) {
     const char* p = lua_tolstring(L, lua_upvalueindex(2), &lp);
     initMatch(&ms, L, s, ls, p, lp);
     FirstClass fc = firstClass(p, p + lp);
-    FastPattern fp = compileFast(p, p + lp);
+    FastPattern fp = decodePattern(p, lp);
     for (const char* src = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); src <= ms.src_end;
          src++) {
         if (fc.p != nullptr) src = nextStart(fc, src, ms.src_end);
@@ -894,7 +912,7 @@ int str_gsub(lua_State* L) {
     MatchState ms;
     initMatch(&ms, L, src, srcl, p, lp);
     FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + lp);
-    FastPattern fp = compileFast(p, p + lp);
+    FastPattern fp = decodePattern(p, lp);
     int64_t n = 0;
     while (n < max_s) {
         if (fc.p != nullptr) {  // the text before the next possible start goes in unchanged
