@@ -9,6 +9,7 @@
 #include "engine_script/aux_lib.h"
 #include "engine_script/lauxlib.h"
 #include "engine_script/lualib.h"
+#include "engine_script/vm.h"
 
 namespace {
 
@@ -183,13 +184,19 @@ int luaB_type(lua_State* L) {
     return 1;
 }
 
-int luaB_next(lua_State* L) {
+}  // namespace
+
+int script::baseNext(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 2);  // a missing key is nil
     if (lua_next(L, 1)) return 2;
     lua_pushnil(L);
     return 1;
 }
+
+namespace {
+
+using script::baseNext;
 
 int luaB_pairs(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -385,7 +392,7 @@ const luaL_Reg kBaseFunctions[] = {{"assert", luaB_assert},
                                    {"loadfile", luaB_loadfile},
                                    {"load", luaB_load},
                                    {"loadstring", luaB_loadstring},
-                                   {"next", luaB_next},
+                                   {"next", baseNext},
                                    {"pcall", luaB_pcall},
                                    {"print", luaB_print},
                                    {"rawequal", luaB_rawequal},
@@ -525,7 +532,7 @@ LUALIB_API int luaopen_base(lua_State* L) {
     lua_pushliteral(L, LUA_VERSION);
     lua_setglobal(L, "_VERSION");
     setIteratorFactory(L, "ipairs", luaB_ipairs, ipairsaux);
-    setIteratorFactory(L, "pairs", luaB_pairs, luaB_next);
+    setIteratorFactory(L, "pairs", luaB_pairs, baseNext);
     // newproxy keeps a weak table of the metatables it made
     lua_createtable(L, 0, 1);
     lua_pushvalue(L, -1);

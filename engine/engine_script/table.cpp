@@ -62,8 +62,12 @@ int arrayindex(const TValue* key) {
     return -1;
 }
 
-// Position of key for traversal: array index, then node index after the array.
-int findindex(lua_State* L, Table* t, const TValue* key) {
+// findindex's answer for a key that the table does not hold.
+constexpr int kInvalidKey = -2;
+
+// Position of key for traversal: array index, then node index after the array; kInvalidKey when
+// t does not hold key.
+int findindex(Table* t, const TValue* key) {
     if (ttisnil(key)) return -1;
     int i = arrayindex(key);
     if (0 < i && i <= t->sizearray) return i - 1;
@@ -80,7 +84,7 @@ int findindex(lua_State* L, Table* t, const TValue* key) {
         if (holdsKey(n)) return static_cast<int>(n - gnode(t, 0)) + t->sizearray;
         n = gnext(n);
     } while (n);
-    runError(L, "invalid key to 'next'");
+    return kInvalidKey;
 }
 
 int computesizes(int nums[], int* narray) {
@@ -386,7 +390,14 @@ TValue* tableSetStr(lua_State* L, Table* t, TString* key) {
 }
 
 int tableNext(lua_State* L, Table* t, TValue* key) {
-    int i = findindex(L, t, key);
+    int more = tableNextOrInvalid(t, key);
+    if (more < 0) runError(L, "invalid key to 'next'");
+    return more;
+}
+
+int tableNextOrInvalid(Table* t, TValue* key) {
+    int i = findindex(t, key);
+    if (i == kInvalidKey) return -1;
     for (i++; i < t->sizearray; i++) {
         if (!ttisnil(&t->array[i])) {
             setnvalue(key, i + 1);

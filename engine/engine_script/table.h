@@ -17,6 +17,8 @@ TValue* tableSetInt(lua_State* L, Table* t, int key);
 TValue* tableSetStr(lua_State* L, Table* t, TString* key);
 // Traversal: key in key[0]; writes the next key and value into key[0], key[1]. 0 at the end.
 int tableNext(lua_State* L, Table* t, TValue* key);
+// The same, but -1 (and nothing written) for a key not in t, where tableNext raises an error.
+int tableNextOrInvalid(Table* t, TValue* key);
 // Border (#t).
 int tableLength(Table* t);
 void tableResizeArray(lua_State* L, Table* t, int nasize);

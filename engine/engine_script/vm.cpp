@@ -299,6 +299,57 @@ void copyOperands(TValue* top, int n, NumberTexts* nt, char* out) {
 // that already exists costs no allocation.
 constexpr size_t kShortConcat = 120;
 
+// Copies l bytes without a call for up to 16 bytes (two moves of a power-of-two size that may
+// overlap): the operands of short concatenations are mostly a few bytes.
+template <class Word>
+inline void copyEnds(char* out, const char* src, size_t l) {
+    Word a, b;
+    memcpy(&a, src, sizeof a);
+    memcpy(&b, src + l - sizeof b, sizeof b);
+    memcpy(out, &a, sizeof a);
+    memcpy(out + l - sizeof b, &b, sizeof b);
+}
+inline void copyShort(char* out, const char* src, size_t l) {
+    if (l >= 8 && l <= 16) {
+        copyEnds<uint64_t>(out, src, l);
+    } else if (l >= 4 && l < 8) {
+        copyEnds<uint32_t>(out, src, l);
+    } else if (l > 0 && l < 4) {
+        out[0] = src[0];
+        out[l / 2] = src[l / 2];
+        out[l - 1] = src[l - 1];
+    } else if (l > 16) {
+        memcpy(out, src, l);
+    }
+}
+
+// Joins the total operands below top when all are strings or numbers and the result has at most
+// kShortConcat bytes: their texts go straight into one buffer, lowest first, and the result is
+// interned from there. False (nothing changed) when the gathering path must run.
+bool concatShort(lua_State* L, TValue* top, int total, const Table* keyOf) {
+    for (int i = 1; i <= total; i++)
+        if (!ttisstring(top - i) && !ttisnumber(top - i)) return false;
+    char buffer[kShortConcat + LUAI_MAXNUMBER2STR];  // a number's text may start up to the limit
+    size_t tl = 0;
+    for (int i = total; i > 0; i--) {
+        const TValue* o = top - i;
+        if (ttisstring(o)) {
+            size_t l = rawtsvalue(o)->len;
+            if (l > kShortConcat - tl) return false;
+            copyShort(buffer + tl, svalue(o), l);
+            tl += l;
+        } else {
+            tl += static_cast<size_t>(number2str(buffer + tl, nvalue(o)));
+            if (tl > kShortConcat) return false;
+        }
+    }
+    lu_int32 h = stringHash(buffer, tl);
+    if (keyOf != nullptr)
+        __builtin_prefetch(gnode(keyOf, static_cast<int>(h & static_cast<lu_int32>(sizenode(keyOf) - 1))));
+    setsvalue(top - total, newHashedLString(L, buffer, tl, h));
+    return true;
+}
+
 }  // namespace
 
 void concat(lua_State* L, int total, int last, const Table* keyOf) {
@@ -310,6 +361,8 @@ void concat(lua_State* L, int total, int last, const Table* keyOf) {
             keyOf = nullptr;  // the metamethod may have dropped the table
         } else if (ttisstring(top - 1) && rawtsvalue(top - 1)->len == 0) {  // second operand empty
             (void)tostringInPlace(L, top - 2);
+        } else if (concatShort(L, top, total, keyOf)) {
+            n = total;
         } else {
             // gather as many string or number operands as possible
             NumberTexts nt;
@@ -409,6 +462,23 @@ inline bool rawSetFast(lua_State* L, const TValue* t, const TValue* key, const T
     setobj(slot, val);
     h->flags = 0;
     barriert(L, h, val);
+    return true;
+}
+
+// One step of a generic for whose iterator (register a) is the base library's next over a table
+// (register a + 1): the step is what the call would do, results in a + 3 on, and no hook can see the
+// call missing. False leaves the call to run, as it must for a key that the table does not hold
+// (the error is raised inside next).
+inline bool nextInPlace(lua_State* L, TValue* ra, int nresults) {
+    if (!ttisfunction(ra) || !clvalue(ra)->isC || static_cast<CClosure*>(clvalue(ra))->f != baseNext ||
+        !ttistable(ra + 1) || (L->hookmask & (LUA_MASKCALL | LUA_MASKRET)))
+        return false;
+    TValue* cb = ra + 3;
+    setobj(cb, ra + 2);  // the control variable is the key to start from
+    int more = tableNextOrInvalid(hvalue(ra + 1), cb);  // writes the key and value in cb, cb + 1
+    if (more < 0) return false;
+    if (more == 0) setnilvalue(cb);
+    for (int r = 2; r < nresults; r++) setnilvalue(cb + r);
     return true;
 }
 
@@ -712,6 +782,14 @@ reentry:
             }
             case OP_TFORLOOP: {
                 TValue* cb = ra + 3;  // call base
+                if (nextInPlace(L, ra, GETARG_C(i))) {
+                    if (!ttisnil(cb)) {  // continue the loop
+                        setobj(cb - 1, cb);
+                        pc += GETARG_sBx(*pc);
+                    }
+                    pc++;
+                    continue;
+                }
                 setobj(cb + 2, ra + 2);
                 setobj(cb + 1, ra + 1);
                 setobj(cb, ra);

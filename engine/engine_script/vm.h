@@ -24,6 +24,8 @@ inline bool equalObj(lua_State* L, const TValue* a, const TValue* b) {
 // keyOf, when not null, is a table that the result indexes next: its slot for the result is
 // fetched early, so that the miss overlaps the interning.
 void concat(lua_State* L, int total, int last, const Table* keyOf = nullptr);
+// The base library's next: a generic for whose iterator it is steps the table without a call.
+int baseNext(lua_State* L);
 // Runs the current script frame and the script frames it calls until nexeccalls returns.
 void execute(lua_State* L, int nexeccalls);
 
