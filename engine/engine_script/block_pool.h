@@ -1,6 +1,7 @@
 // The allocator of states made by luaL_newstate: blocks of up to 256 bytes (strings, tables,
 // closures, upvalues and most small arrays) come from free lists per size class, carved out of
-// 64 KiB chunks; bigger blocks go to malloc. The interpreter gives every block's size back when it
+// 64 KiB chunks; bigger blocks go to malloc, and blocks of 2 MiB or more (the node parts of big
+// tables, the string table) to mappings of their own that ask for huge pages. The interpreter gives every block's size back when it
 // frees or resizes it, so small blocks carry no header, and a block just freed is the next one
 // handed out, still in the cache. Small blocks freed stay in the pool for the state's next
 // allocations; the chunks go back when the state's last block is freed, in lua_close.
@@ -28,6 +29,7 @@ public:
     static void release(BlockPool* pool);
 
     static constexpr size_t kLargest = 256;   // bigger blocks go to malloc
+    static constexpr size_t kHuge = size_t(2) << 20;  // blocks from here on are mapped on their own
     static constexpr size_t kGrain = 16;      // size classes are multiples of this
     static constexpr size_t kChunk = 65536;  // bytes carved at a time
 
@@ -39,7 +41,12 @@ private:
         Chunk* next;
     };
 
+    // Where a block of a size lives: a free list, malloc, or a mapping of its own.
+    enum class Kind { Small, Heap, Huge };
+    static Kind kindOf(size_t size);
     static size_t classOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+    void* acquire(size_t size);
+    void dispose(void* block, size_t size);
     void* take(size_t size);
     void give(void* block, size_t size);
     bool newChunk();

@@ -1,5 +1,5 @@
-// The block pool of luaL_newstate's states: contents kept through every kind of resize, aligned
-// blocks, a freed block handed out next, and freed blocks poisoned for AddressSanitizer.
+// The block pool of luaL_newstate's states: contents kept through every kind of resize (huge
+// blocks included), aligned blocks, a freed block handed out next, and freed blocks poisoned for AddressSanitizer.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -74,6 +74,38 @@ TEST(BlockPool, KeepsContentsThroughResizes) {
         BlockPool::alloc(pool, b.p, b.size, 0);
     }
     BlockPool::release(pool);  // the last hold: the pool and its chunks go (a leak check sees it)
+}
+
+// One block resized up and down through pool, malloc'd and separately mapped sizes (growing and
+// shrinking within the mapped sizes too), keeping its contents at each step.
+TEST(BlockPool, KeepsContentsAcrossHugeSizes) {
+    auto* pool = new BlockPool;
+    pool->hold();
+    constexpr size_t kHuge = BlockPool::kHuge;
+    const size_t sizes[] = {100, 3000, kHuge, kHuge + 1, 3 * kHuge + 5, 2 * kHuge - 7, kHuge - 1, 200, 16};
+    Block b{BlockPool::alloc(pool, nullptr, 0, 40), 40, 7};
+    ASSERT_NE(b.p, nullptr);
+    fill(b);
+    for (size_t nsize : sizes) {
+        void* p = BlockPool::alloc(pool, b.p, b.size, nsize);
+        ASSERT_NE(p, nullptr) << nsize;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        b.p = p;
+        b.size = nsize < b.size ? nsize : b.size;
+        ASSERT_TRUE(holds(b)) << "resize to " << nsize;
+        b.size = nsize;
+        b.fill++;
+        fill(b);
+    }
+    // a huge block made and freed directly, beside the resized one
+    Block big{BlockPool::alloc(pool, nullptr, 0, 5 * kHuge), 5 * kHuge, 1};
+    ASSERT_NE(big.p, nullptr);
+    fill(big);
+    EXPECT_TRUE(holds(b));
+    EXPECT_TRUE(holds(big));
+    BlockPool::alloc(pool, big.p, big.size, 0);
+    BlockPool::alloc(pool, b.p, b.size, 0);
+    BlockPool::release(pool);
 }
 
 TEST(BlockPool, FreedBlockIsHandedOutNext) {
