@@ -208,8 +208,7 @@ void resize(lua_State* L, Table* t, int nasize, int nhsize) {
     // nodes ahead are fetched early, so that their misses overlap
     constexpr int kAhead = 8;
     for (int i = (1 << oldlsize) - 1; i >= 0; i--) {
-        if (i >= kAhead && nold[i - kAhead].i_key.tt == LUA_TSTRING)
-            __builtin_prefetch(hashpow2(t, nold[i - kAhead].i_key.hash), 1);
+        if (i >= kAhead && nold[i - kAhead].i_key.tt == LUA_TSTRING) prefetchStrNode(t, nold[i - kAhead].i_key.hash);
         Node* old = nold + i;
         if (!ttisnil(gval(old))) reinsert(L, t, old);
     }

@@ -49,6 +49,17 @@ inline const TValue* tableGetStr(Table* t, TString* key) {
     return nilObject();
 }
 
+// Starts loading node n for a read or write of its key and value; a node may straddle two cache
+// lines, so both ends are fetched.
+inline void prefetchNode(const Node* n) {
+    __builtin_prefetch(n, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(n + 1) - 1, 1);
+}
+// Starts loading the main position in t of a string key of hash h.
+inline void prefetchStrNode(const Table* t, lu_int32 h) {
+    prefetchNode(gnode(t, static_cast<int>(h & static_cast<lu_int32>(sizenode(t) - 1))));
+}
+
 // The slot of t[key] for a number key that indexes the array part, else null.
 inline TValue* arraySlot(Table* t, lua_Number key) {
     if (!(key >= 1 && key <= static_cast<lua_Number>(t->sizearray))) return nullptr;

@@ -344,8 +344,7 @@ bool concatShort(lua_State* L, TValue* top, int total, const Table* keyOf) {
         }
     }
     lu_int32 h = stringHash(buffer, tl);
-    if (keyOf != nullptr)
-        __builtin_prefetch(gnode(keyOf, static_cast<int>(h & static_cast<lu_int32>(sizenode(keyOf) - 1))));
+    if (keyOf != nullptr) prefetchStrNode(keyOf, h);
     setsvalue(top - total, newHashedLString(L, buffer, tl, h));
     return true;
 }
@@ -376,11 +375,7 @@ void concat(lua_State* L, int total, int last, const Table* keyOf) {
             if (tl <= kShortConcat) {
                 char buffer[kShortConcat];
                 copyOperands(top, n, &nt, buffer);
-                lu_int32 h = stringHash(buffer, tl);
-                if (keyOf != nullptr && n == total)
-                    __builtin_prefetch(
-                        gnode(keyOf, static_cast<int>(h & static_cast<lu_int32>(sizenode(keyOf) - 1))));
-                setsvalue(top - n, newHashedLString(L, buffer, tl, h));
+                setsvalue(top - n, newLString(L, buffer, tl));
             } else {
                 StringBuilder sb;
                 copyOperands(top, n, &nt, sb.open(L, tl));  // the result's own block: one copy
