@@ -74,20 +74,39 @@ void* remapHuge(void* block, size_t osize, size_t nsize) {
 BlockPool::~BlockPool() {
     while (chunks_ != nullptr) {
         Chunk* next = chunks_->next;
-        POOL_UNPOISON(chunks_, kChunk);
+        size_t size = chunks_->size;
+        POOL_UNPOISON(chunks_, size);
+#ifndef BLOCK_POOL_ASAN
+        if (size == kHuge) {
+            unmapHuge(chunks_, size);
+            chunks_ = next;
+            continue;
+        }
+#endif
         free(chunks_);
         chunks_ = next;
     }
 }
 
 bool BlockPool::newChunk() {
-    auto* c = static_cast<Chunk*>(malloc(kChunk));
-    if (c == nullptr) return false;
+    // small chunks while the pool is small; once it holds kHuge bytes of them, huge chunks, so
+    // that a state with many small objects takes few page faults
+    size_t size = chunkBytes_ >= kHuge ? kHuge : kChunk;
+    void* block;
+#ifndef BLOCK_POOL_ASAN
+    block = size == kHuge ? mapHuge(size) : malloc(size);
+#else
+    block = malloc(size);
+#endif
+    if (block == nullptr) return false;
+    auto* c = static_cast<Chunk*>(block);
     c->next = chunks_;
+    c->size = size;
     chunks_ = c;
+    chunkBytes_ += size;
     bump_ = reinterpret_cast<char*>(c) + kHeader;
-    bumpEnd_ = reinterpret_cast<char*>(c) + kChunk;
-    POOL_POISON(bump_, kChunk - kHeader);
+    bumpEnd_ = reinterpret_cast<char*>(c) + size;
+    POOL_POISON(bump_, size - kHeader);
     return true;
 }
 

@@ -1,10 +1,11 @@
 // The allocator of states made by luaL_newstate: blocks of up to 256 bytes (strings, tables,
 // closures, upvalues and most small arrays) come from free lists per size class, carved out of
-// 64 KiB chunks; bigger blocks go to malloc, and blocks of 2 MiB or more (the node parts of big
-// tables, the string table) to mappings of their own that ask for huge pages. The interpreter gives every block's size back when it
-// frees or resizes it, so small blocks carry no header, and a block just freed is the next one
-// handed out, still in the cache. Small blocks freed stay in the pool for the state's next
-// allocations; the chunks go back when the state's last block is freed, in lua_close.
+// 64 KiB chunks, and of 2 MiB chunks once the pool holds 2 MiB; bigger blocks go to malloc, and
+// blocks of 2 MiB or more (the node parts of big tables, the string table) to mappings of their
+// own. Chunks and blocks of 2 MiB ask for huge pages. The interpreter gives every block's size
+// back when it frees or resizes it, so small blocks carry no header, and a block just freed is the
+// next one handed out, still in the cache. Small blocks freed stay in the pool for the state's
+// next allocations; the chunks go back when the state's last block is freed, in lua_close.
 // One pool serves one state, on that state's thread only.
 #pragma once
 
@@ -31,7 +32,7 @@ public:
     static constexpr size_t kLargest = 256;   // bigger blocks go to malloc
     static constexpr size_t kHuge = size_t(2) << 20;  // blocks from here on are mapped on their own
     static constexpr size_t kGrain = 16;      // size classes are multiples of this
-    static constexpr size_t kChunk = 65536;  // bytes carved at a time
+    static constexpr size_t kChunk = 65536;  // bytes carved at a time, until kHuge bytes are carved
 
 private:
     struct FreeBlock {
@@ -39,6 +40,7 @@ private:
     };
     struct Chunk {
         Chunk* next;
+        size_t size;
     };
 
     // Where a block of a size lives: a free list, malloc, or a mapping of its own.
@@ -53,6 +55,7 @@ private:
 
     FreeBlock* free_[kLargest / kGrain] = {};
     Chunk* chunks_ = nullptr;
+    size_t chunkBytes_ = 0;  // bytes of all chunks
     char* bump_ = nullptr;  // unused part of the newest chunk
     char* bumpEnd_ = nullptr;
     size_t live_ = 0;  // blocks handed out and not given back, and holds

@@ -108,6 +108,27 @@ TEST(BlockPool, KeepsContentsAcrossHugeSizes) {
     BlockPool::release(pool);
 }
 
+// Enough small blocks to fill the first small chunks and several huge ones: each block is
+// aligned, distinct and keeps its contents until it is freed.
+TEST(BlockPool, SmallBlocksFillHugeChunks) {
+    auto* pool = new BlockPool;
+    pool->hold();
+    std::vector<Block> blocks;
+    size_t carved = 0;
+    for (unsigned i = 0; carved < 3 * BlockPool::kHuge; i++) {
+        Block b{nullptr, 16 + i % 15 * 16, static_cast<unsigned char>(i)};
+        b.p = BlockPool::alloc(pool, nullptr, 0, b.size);
+        ASSERT_NE(b.p, nullptr);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(b.p) % alignof(std::max_align_t), 0u);
+        fill(b);
+        blocks.push_back(b);
+        carved += b.size;
+    }
+    for (const Block& b : blocks) ASSERT_TRUE(holds(b));
+    for (const Block& b : blocks) BlockPool::alloc(pool, b.p, b.size, 0);
+    BlockPool::release(pool);
+}
+
 TEST(BlockPool, FreedBlockIsHandedOutNext) {
     auto* pool = new BlockPool;
     pool->hold();
