@@ -385,7 +385,7 @@ TValue* tableSetStr(lua_State* L, Table* t, TString* key) {
     if (p != nilObject()) return const_cast<TValue*>(p);
     TValue k;
     setsvalue(&k, key);
-    return newkey(L, t, &k);
+    return newkeyAt(L, t, &k, hashpow2(t, key->hash), key->hash);
 }
 
 int tableNext(lua_State* L, Table* t, TValue* key) {

@@ -477,6 +477,16 @@ inline bool nextInPlace(lua_State* L, TValue* ra, int nresults) {
     return true;
 }
 
+// t[key] = val for a string key when t is a table without metatable, so that no __newindex can
+// apply: what the full assignment does, without its general lookups. False when it must run.
+inline bool setStrFast(lua_State* L, const TValue* t, const TValue* key, const TValue* val) {
+    if (!ttistable(t) || !ttisstring(key) || hvalue(t)->metatable != nullptr) return false;
+    Table* h = hvalue(t);
+    setobj(tableSetStr(L, h, rawtsvalue(key)), val);
+    barriert(L, h, val);
+    return true;
+}
+
 }  // namespace
 
 void execute(lua_State* L, int nexeccalls) {
@@ -580,7 +590,7 @@ reentry:
                 TValue* rb = RKB(i);
                 TValue* rc = RKC(i);
                 if (rawSetFast(L, ra, rb, rc)) continue;
-                Protect(setTable(L, ra, rb, rc));
+                Protect(if (!setStrFast(L, ra, rb, rc)) setTable(L, ra, rb, rc));
                 continue;
             }
             case OP_NEWTABLE: {

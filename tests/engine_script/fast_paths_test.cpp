@@ -1,6 +1,7 @@
-// Paths of the dispatch loop that skip work (a generic for stepping next without a call, short
-// concatenations joined on the C stack) give what the general paths give, and leave to them every
-// case that they do not handle: errors, hooks, long results.
+// Paths of the dispatch loop that skip work (a generic for stepping next without a call, new
+// string keys stored without the general assignment, short concatenations joined on the C stack)
+// give what the general paths give, and leave to them every case that they do not handle:
+// errors, hooks, metamethods, long results.
 #include <gtest/gtest.h>
 
 #include "lib_fixture.h"
@@ -63,6 +64,26 @@ TEST_F(FastPathTest, GenericForOverNextLeavesErrorsAndHooksToTheCall) {
         return calls
     end)())"),
               "4");
+}
+
+// New string keys go into plain tables directly; a metatable's __newindex still sees them.
+TEST_F(FastPathTest, NewStringKeysGoInUnlessNewindexApplies) {
+    EXPECT_EQ(run(R"(
+        local plain = {}
+        for i = 1, 500 do plain["k" .. i] = i end
+        plain.gone = nil  -- a nil store to an absent key adds nothing that next shows
+        local n, sum = 0, 0
+        for k, v in pairs(plain) do n, sum = n + 1, sum + v end
+        assert(n == 500 and sum == 125250 and plain.k250 == 250)
+        local seen = {}
+        local guarded = setmetatable({}, {__newindex = function(t, k, v) seen[#seen + 1] = k end})
+        guarded.a, guarded["b" .. 1] = 1, 2
+        assert(#seen == 2 and rawget(guarded, "a") == nil and rawget(guarded, "b1") == nil)
+        local other = setmetatable({}, {__index = function() return "none" end})
+        other.x = 5
+        assert(rawget(other, "x") == 5 and other.y == "none")
+    )"),
+              "");
 }
 
 // Joins of string and number operands of every short length, around the length where results
