@@ -325,22 +325,21 @@ inline void copyShort(char* out, const char* src, size_t l) {
 
 // Joins the total operands below top when all are strings or numbers and the result has at most
 // kShortConcat bytes: their texts go straight into one buffer, lowest first, and the result is
-// interned from there. False (nothing changed) when the gathering path must run.
+// interned from there. False (nothing changed but the buffer) when the gathering path must run.
 bool concatShort(lua_State* L, TValue* top, int total, const Table* keyOf) {
-    for (int i = 1; i <= total; i++)
-        if (!ttisstring(top - i) && !ttisnumber(top - i)) return false;
     char buffer[kShortConcat + LUAI_MAXNUMBER2STR];  // a number's text may start up to the limit
     size_t tl = 0;
-    for (int i = total; i > 0; i--) {
-        const TValue* o = top - i;
+    for (const TValue* o = top - total; o < top; o++) {
         if (ttisstring(o)) {
             size_t l = rawtsvalue(o)->len;
             if (l > kShortConcat - tl) return false;
             copyShort(buffer + tl, svalue(o), l);
             tl += l;
-        } else {
+        } else if (ttisnumber(o)) {
             tl += static_cast<size_t>(number2str(buffer + tl, nvalue(o)));
             if (tl > kShortConcat) return false;
+        } else {
+            return false;
         }
     }
     lu_int32 h = stringHash(buffer, tl);
@@ -355,13 +354,13 @@ void concat(lua_State* L, int total, int last, const Table* keyOf) {
     do {
         TValue* top = L->base + last + 1;
         int n = 2;  // operands joined in this round
-        if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !(ttisstring(top - 1) || ttisnumber(top - 1))) {
+        if (concatShort(L, top, total, keyOf)) {  // the common case: short, and no metamethods
+            n = total;
+        } else if (!(ttisstring(top - 2) || ttisnumber(top - 2)) || !(ttisstring(top - 1) || ttisnumber(top - 1))) {
             if (!callBinTM(L, top - 2, top - 1, top - 2, TM_CONCAT)) concatError(L, top - 2, top - 1);
             keyOf = nullptr;  // the metamethod may have dropped the table
         } else if (ttisstring(top - 1) && rawtsvalue(top - 1)->len == 0) {  // second operand empty
             (void)tostringInPlace(L, top - 2);
-        } else if (concatShort(L, top, total, keyOf)) {
-            n = total;
         } else {
             // gather as many string or number operands as possible
             NumberTexts nt;

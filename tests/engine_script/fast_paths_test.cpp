@@ -110,6 +110,19 @@ TEST_F(FastPathTest, ShortConcatenationsMatchOtherWaysOfJoining) {
               "");
     EXPECT_EQ(eval("pcall(function() local x return 'a' .. 1 .. x end)"),
               "false,test:1: attempt to concatenate local 'x' (a nil value)");
+    // an operand with __concat: the strings and numbers above it are joined first, as always
+    EXPECT_EQ(run(R"(
+        local log = {}
+        local function show(x) return type(x) == "table" and "T" or tostring(x) end
+        local t = setmetatable({}, {__concat = function(a, b)
+            log[#log + 1] = show(a) .. "|" .. show(b)
+            return "<m>"
+        end})
+        assert("a" .. 1 .. t == "a<m>" and t .. "a" .. 1 == "<m>" and 1 .. t .. 2 == "1<m>")
+        assert(2.5 .. "" .. t == "2.5<m>")
+        assert(table.concat(log, ",") == "1|T,T|a1,T|2,|T", table.concat(log, ","))
+    )"),
+              "");
 }
 
 }  // namespace
