@@ -1,6 +1,7 @@
 // The string table and userdata creation.
 #include "engine_script/stringtable.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <array>
@@ -144,6 +145,28 @@ TString* linkLStr(lua_State* L, TString* ts, size_t l, lu_int32 h, lu_int32 slot
     return ts;
 }
 
+// Equality of l bytes by two loads of a word from each side, which may overlap (l is between the
+// word's size and twice that).
+template <class Word>
+inline bool sameEnds(const char* a, const char* b, size_t l) {
+    Word a0, a1, b0, b1;
+    memcpy(&a0, a, sizeof a0);
+    memcpy(&b0, b, sizeof b0);
+    memcpy(&a1, a + l - sizeof a1, sizeof a1);
+    memcpy(&b1, b + l - sizeof b1, sizeof b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+// Byte equality for the short strings that most lookups compare, without a call.
+inline bool sameBytes(const char* a, const char* b, size_t l) {
+    if (l > 16) return memcmp(a, b, l) == 0;
+    if (l >= 8) return sameEnds<uint64_t>(a, b, l);
+    if (l >= 4) return sameEnds<uint32_t>(a, b, l);
+    for (size_t i = 0; i < l; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The interned string equal to (str, l), or null with *slot the free slot where it goes (the
 // first removed slot on the way, else the empty slot that ends the probe).
 TString* findLStr(GlobalState* g, const char* str, size_t l, lu_int32 h, lu_int32* slot) {
@@ -155,7 +178,7 @@ TString* findLStr(GlobalState* g, const char* str, size_t l, lu_int32 h, lu_int3
         lu_byte c = tb->ctrl[i];
         if (c == tag) {
             TString* ts = tb->strings[i];
-            if (ts->hash == h && ts->len == l && memcmp(str, ts->data(), l) == 0) {
+            if (ts->hash == h && ts->len == l && sameBytes(str, ts->data(), l)) {
                 if (isdead(g, ts))  // dead but not yet collected: bring it back
                     changewhite(ts);
                 return ts;

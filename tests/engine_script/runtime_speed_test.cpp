@@ -1,6 +1,7 @@
 // Strings built in place by concatenation and the string sweep in creation order: results stay
 // interned, a dead string made again before its sweep comes back, the table may grow while the
-// collector sweeps it, and the table's slots and the creation list always hold the same strings.
+// collector sweeps it, strings made and dropped at random stay reachable, and the table's slots
+// and the creation list always hold the same strings.
 // The length operator's guess from its last result gives the border the binary search gives.
 #include <random>
 #include <string>
@@ -128,6 +129,33 @@ TEST_P(StringSweepTest, TableGrowsWhileTheSweepRuns) {
     ASSERT_EQ(run("fresh = nil"), "");
     lua_gc(L, LUA_GCCOLLECT, 0);
     EXPECT_LE(checkedStringCount() + static_cast<lu_int32>(4 * sizeBefore), withFresh);
+}
+
+// Strings made and dropped at random while the collector runs: slots are freed, marked removed
+// and taken again, and after each round every string is still reached from its home slot and
+// found again when made anew.
+TEST_P(StringSweepTest, StringsComingAndGoingStayReachable) {
+    ASSERT_EQ(run(R"(
+        keep, seed = {}, 1
+        function churn(steps)
+            for step = 1, steps do
+                seed = (seed * 1103515245 + 12345) % 2147483648
+                local slot = seed % 700
+                if seed % 3 == 0 then keep[slot] = nil else keep[slot] = "s" .. (seed % 5000) end
+            end
+        end)"),
+              "");
+    for (int round = 0; round < 8; round++) {
+        for (int k = 0; k < 25; k++) {
+            ASSERT_EQ(run("churn(100)"), "");
+            gcStep(L);
+        }
+        checkedStringCount();
+        lua_getglobal(L, "keep");
+        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1))
+            ASSERT_EQ(rawtsvalue(L->top - 1), newString(L, lua_tostring(L, -1))) << "round " << round;
+        lua_pop(L, 1);
+    }
 }
 
 TEST_P(StringSweepTest, LongConcatenationChainsKeepEveryByte) {
