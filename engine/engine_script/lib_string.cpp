@@ -1,4 +1,7 @@
 // String library: string functions, pattern matching, format and positional format.
+// Sections: the plain string functions; pattern matching (the general matcher, then the decoded
+// form of simple patterns); captures, find, match, gmatch and gsub; format and xformat;
+// registration.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
