@@ -385,6 +385,40 @@ void script_lib::pushFilledString(lua_State* L, size_t l, StringFill fill, void*
     apiIncrTop(L);
 }
 
+bool script_lib::concatArrayStrings(lua_State* L, int idx, int first, int last, const char* sep, size_t lsep) {
+    checkGC(L);  // first: no collection step, and so no finalizer, may run from here on
+    Table* t = hvalue(index2adr(L, idx));
+    if (first < 1 || last > t->sizearray) return false;
+    const TValue* a = t->array + (first - 1);
+    size_t n = static_cast<size_t>(last - first) + 1;
+    constexpr size_t kAhead = 8;  // strings are fetched this far ahead, so that their misses overlap
+    size_t total = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (i + kAhead < n && ttisstring(&a[i + kAhead])) __builtin_prefetch(rawtsvalue(&a[i + kAhead]));
+        if (!ttisstring(&a[i])) return false;
+        size_t l = rawtsvalue(&a[i])->len;
+        if (l > kMaxSizeT - total) return false;  // the general path raises the length error
+        total += l;
+    }
+    if (lsep != 0 && n - 1 > (kMaxSizeT - total) / lsep) return false;
+    total += lsep * (n - 1);
+    StringBuilder sb;
+    char* out = sb.open(L, total);
+    for (size_t i = 0; i < n; i++) {
+        if (i + kAhead < n) __builtin_prefetch(rawtsvalue(&a[i + kAhead]));
+        const TString* ts = rawtsvalue(&a[i]);
+        memcpy(out, ts->data(), ts->len);
+        out += ts->len;
+        if (i + 1 < n) {
+            memcpy(out, sep, lsep);
+            out += lsep;
+        }
+    }
+    setsvalue(L->top, sb.finish());
+    apiIncrTop(L);
+    return true;
+}
+
 LUA_API void lua_pushstring(lua_State* L, const char* s) {
     if (s == nullptr)
         lua_pushnil(L);

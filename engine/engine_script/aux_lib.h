@@ -48,6 +48,12 @@ void pushStrings(lua_State* L, int n, const char* const* s, const size_t* l);
 using StringFill = void (*)(lua_State* L, char* out, void* ud);
 void pushFilledString(lua_State* L, size_t l, StringFill fill, void* ud);
 
+// table.concat over the array part: when t[first..last] (first <= last) of the table at idx are all
+// strings held in its array part, pushes their concatenation with sep between them and returns
+// true; otherwise pushes nothing and returns false. Nothing runs between reading the strings and
+// copying them, so a finalizer cannot change them in between.
+bool concatArrayStrings(lua_State* L, int idx, int first, int last, const char* sep, size_t lsep);
+
 // Result of a file operation: true, or nil, "name: error text" (or the text alone without a name) and
 // the error number.
 int pushFileResult(lua_State* L, bool ok, const char* filename);

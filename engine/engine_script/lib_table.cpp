@@ -127,20 +127,28 @@ struct ConcatRange {
     const char* sep;
     size_t lsep;
     int first, last;
+    size_t total;
 };
 
+// Copies the values again: a collection step while a number is made a string may run a finalizer
+// that changes the table, so every piece is checked against the room that the lengths gave.
 void fillConcat(lua_State* L, char* out, void* ud) {
     const auto* r = static_cast<const ConcatRange*>(ud);
+    size_t room = r->total;
     for (int i = r->first;; i++) {
         size_t l;
         const char* s = pushField(L, i, &l);
+        if (l > room || (i != r->last && r->lsep > room - l)) luaL_error(L, "table changed while 'concat' ran");
         memcpy(out, s, l);
         out += l;
+        room -= l;
         lua_pop(L, 1);
         if (i == r->last) break;
         memcpy(out, r->sep, r->lsep);
         out += r->lsep;
+        room -= r->lsep;
     }
+    if (room != 0) luaL_error(L, "table changed while 'concat' ran");
 }
 
 // Checks every value and adds up the lengths first, so that the result is written once, into the
@@ -155,6 +163,7 @@ int tconcat(lua_State* L) {
         lua_pushliteral(L, "");
         return 1;
     }
+    if (script_lib::concatArrayStrings(L, 1, r.first, r.last, r.sep, r.lsep)) return 1;
     size_t total = 0;
     for (int i = r.first;; i++) {
         size_t l;
@@ -164,6 +173,7 @@ int tconcat(lua_State* L) {
         if (i == r.last) break;
         total = addLength(L, total, r.lsep);
     }
+    r.total = total;
     script_lib::pushFilledString(L, total, fillConcat, &r);
     return 1;
 }

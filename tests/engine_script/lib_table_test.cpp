@@ -25,6 +25,13 @@ TEST_F(TableLibTest, ConcatInsertRemoveAndFriends) {
         // a result written in its own block is the one string of its bytes
         {"table.concat({'a', 'b'}) == 'ab', ('ab'):rep(2) == 'abab', table.concat({'x', 'y'}, '', 1, 2) == 'xy'",
          "true,true,true"},
+        // strings of the array part are joined directly; values in the hash part take the general path
+        {"(function() local t = {} for i = 6, 1, -1 do t[i] = 'x' .. i end return table.concat(t, ',') end)()",
+         "x1,x2,x3,x4,x5,x6"},
+        {"table.concat({'a', 'b', 'c', 'd'}, '', 2, 4)", "bcd"},
+        {"table.concat({'a', 'b', 'c', 'd', nil, 'f'}, '', 4, 6)",
+         "error: test:1: invalid value (nil) at index 5 in table for 'concat'"},
+        {"table.concat({'a', 'b', 'c'}, '', 0, 1)", "error: test:1: invalid value (nil) at index 0 in table for 'concat'"},
         {"table.concat({1, 'a', true})",
          "error: test:1: invalid value (boolean) at index 3 in table for 'concat'"},
         {"table.concat({1, {}})", "error: test:1: invalid value (table) at index 2 in table for 'concat'"},
@@ -55,6 +62,43 @@ TEST_F(TableLibTest, ConcatInsertRemoveAndFriends) {
          "6"},
     };
     EXPECT_EVAL_CASES(cases);
+}
+
+// A finalizer that runs while concat turns numbers into strings, and changes the table, makes concat
+// fail with an error rather than write past its result (the sanitizer build watches the writes).
+TEST_F(TableLibTest, ConcatOfATableChangedByAFinalizerFailsCleanly) {
+    EXPECT_EQ(run(R"(
+local t = {}
+for i = 1, 300 do t[i] = i end
+local tail = table.concat(t, ',', 2)
+local long = false
+local function arm()
+  local p = newproxy(true)
+  getmetatable(p).__gc = function()
+    long = not long
+    t[1] = long and string.rep('x', 1000) or 1
+    arm()
+  end
+end
+arm()
+collectgarbage('setpause', 0)
+collectgarbage('setstepmul', 1000000)
+collectgarbage()  -- from here on every check of the debt runs a whole cycle, and so a finalizer
+local failed = 0
+for k = 1, 20 do
+  local ok, r = pcall(table.concat, t, ',')
+  if ok then
+    assert(r == '1,' .. tail or r == string.rep('x', 1000) .. ',' .. tail, r:sub(1, 40))
+  else
+    assert(r:find("table changed while 'concat' ran", 1, true), r)
+    failed = failed + 1
+  end
+end
+collectgarbage('setpause', 200)
+collectgarbage('setstepmul', 200)
+assert(failed > 0)
+)"),
+              "");
 }
 
 TEST_F(TableLibTest, SortOrdersWithAndWithoutComparator) {
