@@ -55,13 +55,19 @@ __attribute__((noinline)) TValue* pseudoAdr(lua_State* L, int idx) {
     }
 }
 
-// Stack indices are resolved inline: every library call goes through here for each argument.
+// Stack indices and the upvalues of a running C function are resolved inline: every library call
+// goes through here for each argument, and iterators such as gmatch's keep their state in upvalues.
 inline TValue* index2adr(lua_State* L, int idx) {
     if (idx > 0) {
         TValue* o = L->base + (idx - 1);
         return (o >= L->top) ? noValue() : o;
     }
     if (idx > LUA_REGISTRYINDEX) return L->top + idx;
+    if (idx < LUA_GLOBALSINDEX && hasRunningFunction(L)) {
+        Closure* func = curr_func(L);
+        int n = LUA_GLOBALSINDEX - idx;
+        if (func->isC && n <= func->nupvalues) return &static_cast<CClosure*>(func)->upvalue[n - 1];
+    }
     return pseudoAdr(L, idx);
 }
 

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "engine_script/aux_lib.h"
@@ -306,6 +307,20 @@ const char* runEnd(const char* s, const char* e, Test test) {
     return s;
 }
 
+// End of the run of decimal digits from s, eight bytes at a time while eight remain. A byte gets its
+// top bit set in flags when it is below '0' (the subtraction) or above '9' (the addition); carries
+// and borrows only move toward higher bytes, and the bytes below the first non-digit make none, so
+// the lowest flagged byte is exactly the first non-digit.
+const char* digitRunEnd(const char* s, const char* e) {
+    for (; e - s >= 8; s += 8) {
+        uint64_t x;
+        memcpy(&x, s, sizeof x);
+        uint64_t flags = ((x - 0x3030303030303030ull) | (x + 0x4646464646464646ull)) & 0x8080808080808080ull;
+        if (flags != 0) return s + __builtin_ctzll(flags) / 8;
+    }
+    return runEnd(s, e, [](int c) { return static_cast<unsigned>(c - '0') < 10u; });
+}
+
 // Number of bytes from s that match the single class at p (ending at ep) one after another: the
 // class is decoded once for the run rather than once per byte.
 ptrdiff_t classRun(MatchState* ms, const char* s, const char* p, const char* ep) {
@@ -319,7 +334,7 @@ ptrdiff_t classRun(MatchState* ms, const char* s, const char* p, const char* ep)
             int cl = uchar(p[1]);
             switch (cl) {
                 case 'd':
-                    return runEnd(s, e, [](int c) { return static_cast<unsigned>(c - '0') < 10u; }) - s;
+                    return digitRunEnd(s, e) - s;
                 case 'a':
                     return runEnd(s, e, [](int c) { return isalpha(c) != 0; }) - s;
                 case 'w':
@@ -587,7 +602,7 @@ ptrdiff_t fastRun(const FastItem& it, const char* s, const char* e) {
         case FastItem::kChar:
             return runEnd(s, e, [c = it.c](int x) { return x == c; }) - s;
         case FastItem::kClass:
-            if (it.c == 'd') return runEnd(s, e, [](int x) { return static_cast<unsigned>(x - '0') < 10u; }) - s;
+            if (it.c == 'd') return digitRunEnd(s, e) - s;
             return runEnd(s, e, [cl = it.c](int x) { return matchClass(x, cl); }) - s;
         default:
             return e - s;

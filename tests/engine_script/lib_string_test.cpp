@@ -394,6 +394,30 @@ end
               "");
 }
 
+// Runs of %d are measured eight bytes at a time: every byte next to the digits and every length
+// around a multiple of eight, against a count of the bytes made in the script.
+TEST_F(StringLibTest, DigitRunsEndAtTheFirstNonDigit) {
+    EXPECT_EQ(run(R"(
+math.randomseed(3)
+local bytes = {48, 57, 47, 58, 0, 32, 97, 127, 128, 175, 176, 185, 186, 198, 255, 53}
+for i = 1, 3000 do
+  local t = {}
+  for k = 1, math.random(0, 40) do
+    t[k] = math.random(3) > 1 and string.char(math.random(48, 57)) or string.char(bytes[math.random(#bytes)])
+  end
+  local s = table.concat(t)
+  for from = 1, #s + 1 do
+    local n = 0
+    while from + n <= #s and s:byte(from + n) >= 48 and s:byte(from + n) <= 57 do n = n + 1 end
+    local a, b = s:find('^%d*', from)
+    assert(b - a + 1 == n, string.format('%q from %d: %d vs %d', s, from, b - a + 1, n))
+    assert(#(s:match('^(%d*)', from)) == n and #(s:match('^([%d]*)', from)) == n)
+  end
+end
+)"),
+              "");
+}
+
 // Random patterns and formats from the characters that matter to the parsers: every call returns or
 // raises a script error; none reads outside its strings (the sanitizer build watches).
 TEST_F(StringLibTest, RandomPatternsAndFormatsFailCleanly) {
