@@ -496,10 +496,15 @@ const char* match(MatchState* ms, const char* s, const char* p) {
 // matched and, being short, stays far below the depth limit, so both ways give the same results;
 // every other pattern takes match().
 struct FastItem {
-    enum Kind : unsigned char { kChar, kClass, kAny, kOpen, kPosition, kClose, kEndAnchor, kEnd } kind;
-    enum Repeat : unsigned char { kOnce, kMaybe, kMany, kOneOrMore, kFewest } repeat;
-    unsigned char c;    // the character, or the class letter
-    unsigned char cap;  // capture index
+    // capture marks, anchors, and single classes taken once or repeated; kLongest is a repetition
+    // whose shorter runs cannot lead to a match, so that only its longest run is tried
+    enum Op : unsigned char {
+        kEnd, kEndAnchor, kOpen, kPosition, kClose, kOnce, kMaybe, kMany, kOneOrMore, kFewest, kLongest
+    } op;
+    enum Class : unsigned char { kChar, kLetter, kAny } cls;  // kLetter: a '%' class
+    unsigned char c;      // the character, or the class letter
+    unsigned char cap;    // capture index
+    unsigned char least;  // fewest bytes a kLongest run takes
 };
 
 constexpr int kMaxFastItems = 32;
@@ -517,14 +522,13 @@ FastPattern compileFast(const char* p, const char* pend) {
     while (p < pend) {
         if (n == kMaxFastItems) return {};
         FastItem& it = fp.items[n++];
-        it.repeat = FastItem::kOnce;
         if (*p == '(') {
             it.cap = static_cast<unsigned char>(fp.ncaptures++);
             if (p + 1 < pend && p[1] == ')') {
-                it.kind = FastItem::kPosition;
+                it.op = FastItem::kPosition;
                 p += 2;
             } else {
-                it.kind = FastItem::kOpen;
+                it.op = FastItem::kOpen;
                 open[nopen++] = it.cap;
                 p++;
             }
@@ -532,13 +536,13 @@ FastPattern compileFast(const char* p, const char* pend) {
         }
         if (*p == ')') {
             if (nopen == 0) return {};
-            it.kind = FastItem::kClose;
+            it.op = FastItem::kClose;
             it.cap = static_cast<unsigned char>(open[--nopen]);
             p++;
             continue;
         }
         if (*p == '$' && p + 1 == pend) {
-            it.kind = FastItem::kEndAnchor;
+            it.op = FastItem::kEndAnchor;
             p++;
             continue;
         }
@@ -547,29 +551,74 @@ FastPattern compileFast(const char* p, const char* pend) {
             if (p + 1 >= pend) return {};
             unsigned char c = uchar(p[1]);
             if (c == 'b' || c == 'f' || isdigit(c)) return {};
-            it.kind = FastItem::kClass;
+            it.cls = FastItem::kLetter;
             it.c = c;
             p += 2;
         } else {
-            it.kind = *p == '.' ? FastItem::kAny : FastItem::kChar;
+            it.cls = *p == '.' ? FastItem::kAny : FastItem::kChar;
             it.c = uchar(*p);
             p++;
         }
-        static constexpr char kRepeats[] = "?*+-";  // in the order of FastItem::Repeat after kOnce
+        it.op = FastItem::kOnce;
+        static constexpr char kRepeats[] = "?*+-";  // in the order of FastItem::Op after kOnce
         if (const void* q = p < pend ? memchr(kRepeats, *p, 4) : nullptr) {
-            it.repeat = static_cast<FastItem::Repeat>(FastItem::kMaybe + (static_cast<const char*>(q) - kRepeats));
+            it.op = static_cast<FastItem::Op>(FastItem::kMaybe + (static_cast<const char*>(q) - kRepeats));
             p++;
         }
     }
     if (nopen != 0) return {};  // an unfinished capture is an error when the captures are taken
-    fp.items[n].kind = FastItem::kEnd;
+    fp.items[n].op = FastItem::kEnd;
     fp.ok = true;
     return fp;
 }
 
-// compileFast with the last result kept per thread, keyed by the pattern's bytes: gmatch decodes its
-// pattern on every step, and loops search with one pattern again and again. Longer patterns have
-// too many items to decode.
+inline bool fastSingle(const FastItem& it, int c) {
+    switch (it.cls) {
+        case FastItem::kChar:
+            return c == it.c;
+        case FastItem::kLetter:
+            return matchClass(c, it.c);
+        default:
+            return true;  // '.'
+    }
+}
+
+// Turns into kLongest the longest-first repetitions followed (past capture marks) by the end of the
+// pattern, the end anchor, or an item that must match one byte that the repetition's class never
+// takes: a shorter run stops before a byte of the class, where that item fails.
+void markLongest(FastPattern& fp) {
+    for (FastItem* it = fp.items; it->op != FastItem::kEnd; it++) {
+        if (it->op != FastItem::kMany && it->op != FastItem::kOneOrMore) continue;
+        const FastItem* next = it + 1;
+        while (next->op == FastItem::kOpen || next->op == FastItem::kPosition || next->op == FastItem::kClose) next++;
+        bool longest = next->op == FastItem::kEnd || next->op == FastItem::kEndAnchor;
+        if (!longest && next->cls != FastItem::kAny && (next->op == FastItem::kOnce || next->op == FastItem::kOneOrMore)) {
+            longest = true;
+            for (int b = 0; b < 256 && longest; b++) longest = !(fastSingle(*it, b) && fastSingle(*next, b));
+        }
+        if (longest) {
+            it->least = it->op == FastItem::kOneOrMore ? 1 : 0;
+            it->op = FastItem::kLongest;
+        }
+    }
+}
+
+// Bytes from s that match the class of it, one after another.
+ptrdiff_t fastRun(const FastItem& it, const char* s, const char* e) {
+    switch (it.cls) {
+        case FastItem::kChar:
+            return runEnd(s, e, [c = it.c](int x) { return x == c; }) - s;
+        case FastItem::kLetter:
+            if (it.c == 'd') return digitRunEnd(s, e) - s;
+            return runEnd(s, e, [cl = it.c](int x) { return matchClass(x, cl); }) - s;
+        default:
+            return e - s;
+    }
+}
+
+// compileFast and markLongest with the last result kept per thread, keyed by the pattern's bytes:
+// gmatch decodes its pattern on every step, and loops search with one pattern again and again.
+// Longer patterns have too many items to decode.
 FastPattern decodePattern(const char* p, size_t lp) {
     struct Last {
         size_t lp = ~static_cast<size_t>(0);
@@ -580,39 +629,16 @@ FastPattern decodePattern(const char* p, size_t lp) {
     if (lp > sizeof last.bytes) return {};
     if (lp == last.lp && memcmp(p, last.bytes, lp) == 0) return last.fp;
     last.fp = compileFast(p, p + lp);
+    if (last.fp.ok) markLongest(last.fp);
     last.lp = lp;
     memcpy(last.bytes, p, lp);
     return last.fp;
 }
 
-inline bool fastSingle(const FastItem& it, int c) {
-    switch (it.kind) {
-        case FastItem::kChar:
-            return c == it.c;
-        case FastItem::kClass:
-            return matchClass(c, it.c);
-        default:
-            return true;  // '.'
-    }
-}
-
-// Bytes from s that match the class of it, one after another.
-ptrdiff_t fastRun(const FastItem& it, const char* s, const char* e) {
-    switch (it.kind) {
-        case FastItem::kChar:
-            return runEnd(s, e, [c = it.c](int x) { return x == c; }) - s;
-        case FastItem::kClass:
-            if (it.c == 'd') return digitRunEnd(s, e) - s;
-            return runEnd(s, e, [cl = it.c](int x) { return matchClass(x, cl); }) - s;
-        default:
-            return e - s;
-    }
-}
-
 const char* fastMatch(MatchState* ms, const FastItem* it, const char* s) {
     const char* e = ms->src_end;
     for (;; it++) {
-        switch (it->kind) {
+        switch (it->op) {
             case FastItem::kEnd:
                 return s;
             case FastItem::kEndAnchor:
@@ -627,10 +653,6 @@ const char* fastMatch(MatchState* ms, const FastItem* it, const char* s) {
             case FastItem::kClose:
                 ms->capture[it->cap].len = s - ms->capture[it->cap].init;
                 continue;
-            default:
-                break;
-        }
-        switch (it->repeat) {
             case FastItem::kOnce:
                 if (s >= e || !fastSingle(*it, uchar(*s))) return nullptr;
                 s++;
@@ -646,8 +668,14 @@ const char* fastMatch(MatchState* ms, const FastItem* it, const char* s) {
                     if (s >= e || !fastSingle(*it, uchar(*s))) return nullptr;
                     s++;
                 }
-            default: {  // the longest run first
-                ptrdiff_t least = it->repeat == FastItem::kOneOrMore ? 1 : 0;
+            case FastItem::kLongest: {
+                ptrdiff_t run = fastRun(*it, s, e);
+                if (run < it->least) return nullptr;
+                s += run;
+                continue;
+            }
+            default: {  // kMany, kOneOrMore: the longest run first
+                ptrdiff_t least = it->op == FastItem::kOneOrMore ? 1 : 0;
                 for (ptrdiff_t i = fastRun(*it, s, e); i >= least; i--)
                     if (const char* res = fastMatch(ms, it + 1, s + i)) return res;
                 return nullptr;
