@@ -583,6 +583,14 @@ inline bool fastSingle(const FastItem& it, int c) {
     }
 }
 
+// Whether the single classes of a and b share no byte, when that is quick to tell: a plain
+// character against a class or character. False when unknown.
+bool disjointClasses(const FastItem& a, const FastItem& b) {
+    if (b.cls == FastItem::kChar) return !fastSingle(a, b.c);
+    if (a.cls == FastItem::kChar) return !fastSingle(b, a.c);
+    return false;
+}
+
 // Turns into kLongest the longest-first repetitions followed (past capture marks) by the end of the
 // pattern, the end anchor, or an item that must match one byte that the repetition's class never
 // takes: a shorter run stops before a byte of the class, where that item fails.
@@ -591,11 +599,8 @@ void markLongest(FastPattern& fp) {
         if (it->op != FastItem::kMany && it->op != FastItem::kOneOrMore) continue;
         const FastItem* next = it + 1;
         while (next->op == FastItem::kOpen || next->op == FastItem::kPosition || next->op == FastItem::kClose) next++;
-        bool longest = next->op == FastItem::kEnd || next->op == FastItem::kEndAnchor;
-        if (!longest && next->cls != FastItem::kAny && (next->op == FastItem::kOnce || next->op == FastItem::kOneOrMore)) {
-            longest = true;
-            for (int b = 0; b < 256 && longest; b++) longest = !(fastSingle(*it, b) && fastSingle(*next, b));
-        }
+        bool longest = next->op == FastItem::kEnd || next->op == FastItem::kEndAnchor ||
+                       ((next->op == FastItem::kOnce || next->op == FastItem::kOneOrMore) && disjointClasses(*it, *next));
         if (longest) {
             it->least = it->op == FastItem::kOneOrMore ? 1 : 0;
             it->op = FastItem::kLongest;
@@ -616,23 +621,36 @@ ptrdiff_t fastRun(const FastItem& it, const char* s, const char* e) {
     }
 }
 
-// compileFast and markLongest with the last result kept per thread, keyed by the pattern's bytes:
-// gmatch decodes its pattern on every step, and loops search with one pattern again and again.
-// Longer patterns have too many items to decode.
-FastPattern decodePattern(const char* p, size_t lp) {
-    struct Last {
+// compileFast and markLongest, with the results kept per thread in a small table keyed by the
+// pattern's bytes: gmatch decodes its pattern on every step, and scripts search with a few patterns
+// again and again. A pattern is decoded when it comes again, or at once for a long subject, where
+// one call makes many attempts; otherwise, and for patterns too long to decode, the general matcher
+// runs (fp stays not ok).
+void decodePattern(const char* p, size_t lp, size_t subject, FastPattern* fp) {
+    constexpr size_t kLongSubject = 256;
+    struct Entry {
         size_t lp = ~static_cast<size_t>(0);
+        bool decoded = false;
         char bytes[3 * kMaxFastItems + 1];
         FastPattern fp;
     };
-    thread_local Last last;
-    if (lp > sizeof last.bytes) return {};
-    if (lp == last.lp && memcmp(p, last.bytes, lp) == 0) return last.fp;
-    last.fp = compileFast(p, p + lp);
-    if (last.fp.ok) markLongest(last.fp);
-    last.lp = lp;
-    memcpy(last.bytes, p, lp);
-    return last.fp;
+    constexpr size_t kEntries = 16;
+    thread_local Entry entries[kEntries];
+    if (lp > sizeof entries[0].bytes) return;
+    size_t slot = lp == 0 ? 0 : (lp * 7 + uchar(p[0]) * 3 + uchar(p[lp / 2]) * 5 + uchar(p[lp - 1])) % kEntries;
+    Entry& entry = entries[slot];
+    if (lp != entry.lp || memcmp(p, entry.bytes, lp) != 0) {  // first seen: remembered
+        entry.lp = lp;
+        entry.decoded = false;
+        memcpy(entry.bytes, p, lp);
+        if (subject < kLongSubject) return;
+    }
+    if (!entry.decoded) {
+        entry.fp = compileFast(p, p + lp);
+        if (entry.fp.ok) markLongest(entry.fp);
+        entry.decoded = true;
+    }
+    if (entry.fp.ok) *fp = entry.fp;  // a copy: a replacement function may search with other patterns
 }
 
 const char* fastMatch(MatchState* ms, const FastItem* it, const char* s) {
@@ -837,7 +855,8 @@ int findAux(lua_State* L, bool find) {
         const char* s1 = s + init;
         initMatch(&ms, L, s, l1, p, l2);
         FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + l2);
-        FastPattern fp = decodePattern(p, l2);
+        FastPattern fp;
+        decodePattern(p, l2, l1, &fp);
         do {
             if (fc.p != nullptr) s1 = nextStart(fc, s1, ms.src_end);
             const char* e = matchAt(&ms, fp, s1, p);
@@ -869,7 +888,8 @@ int gmatchAux(lua_State* L) {
     const char* p = lua_tolstring(L, lua_upvalueindex(2), &lp);
     initMatch(&ms, L, s, ls, p, lp);
     FirstClass fc = firstClass(p, p + lp);
-    FastPattern fp = decodePattern(p, lp);
+    FastPattern fp;
+    decodePattern(p, lp, ls, &fp);
     for (const char* src = s + static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); src <= ms.src_end;
          src++) {
         if (fc.p != nullptr) src = nextStart(fc, src, ms.src_end);
@@ -958,7 +978,8 @@ int str_gsub(lua_State* L) {
     MatchState ms;
     initMatch(&ms, L, src, srcl, p, lp);
     FirstClass fc = anchor ? FirstClass{} : firstClass(p, p + lp);
-    FastPattern fp = decodePattern(p, lp);
+    FastPattern fp;
+    decodePattern(p, lp, srcl, &fp);
     int64_t n = 0;
     while (n < max_s) {
         if (fc.p != nullptr) {  // the text before the next possible start goes in unchanged
