@@ -61,15 +61,6 @@ const luaL_Reg* const kGroups[] = {
 
 ScriptAPI* g_api = nullptr;
 
-// The function of a name that no group has a row for yet; its name is the one upvalue.
-int notAvailable(lua_State* L) {
-    const char* name = lua_tostring(L, lua_upvalueindex(1));
-    luaL_where(L, 1);
-    lua_pushfstring(L, "%s is not available", name ? name : "?");
-    lua_concat(L, 2);
-    return lua_error(L);
-}
-
 }  // namespace
 
 std::span<const luaL_Reg* const> scriptFunctionGroups() {
@@ -88,12 +79,8 @@ void registerScriptFunctions(lua_State* L) {
     for (std::string_view name : kNames) {
         const std::string global(name);
         const auto row = rows.find(name);
-        if (row != rows.end()) {
-            lua_pushcclosure(L, row->second, 0);
-        } else {
-            lua_pushlstring(L, name.data(), name.size());
-            lua_pushcclosure(L, notAvailable, 1);
-        }
+        if (row == rows.end()) continue;  // every name has a row: the function table's test checks it
+        lua_pushcclosure(L, row->second, 0);
         lua_setfield(L, LUA_GLOBALSINDEX, global.c_str());
     }
 }

@@ -1,6 +1,5 @@
 // The script API's global functions: one table of rows per group of functions (one file each), and the
-// registration of all of them in the host's order. A name of the registration order that no group's
-// table holds yet is registered as a function that raises the script error "<name> is not available".
+// registration of all of them in the host's order.
 // Game thread only.
 #pragma once
 
@@ -30,8 +29,7 @@ std::span<const luaL_Reg* const> scriptFunctionGroups();
 // The names of all script functions in registration order.
 std::span<const std::string_view> scriptFunctionNames();
 
-// Sets every name of scriptFunctionNames as a global of the state: the group row of that name, or the
-// function that raises "<name> is not available".
+// Sets every name of scriptFunctionNames as a global of the state: the group row of that name.
 void registerScriptFunctions(lua_State* L);
 
 // The game object the functions act on; set by the script host while it runs.

@@ -126,27 +126,15 @@ TEST(ScriptFunctionTable, EveryGroupRowIsARegisteredNameOfExactlyOneGroup) {
             EXPECT_NE(row->func, nullptr) << row->name;
         }
     }
+    EXPECT_EQ(rows.size(), names.size()) << "every name has a row";
 }
 
-TEST_F(HostTest, FunctionsNotBuiltYetRaiseAnErrorNamingThem) {
+TEST_F(HostTest, EveryScriptFunctionIsAGlobalFunction) {
     ASSERT_EQ(start("", "-- game"), 1);
     for (std::string_view name : scriptFunctionNames()) {
         const std::string global(name);
         EXPECT_EQ(run("return type(" + global + ")"), "function") << global;
     }
-    // A name no group has a row for yet.
-    std::set<std::string_view> rows;
-    for (const luaL_Reg* group : scriptFunctionGroups()) {
-        for (const luaL_Reg* row = group; row->name; ++row) rows.insert(row->name);
-    }
-    std::string missing;
-    for (std::string_view name : scriptFunctionNames()) {
-        if (!rows.count(name)) missing = std::string(name);
-    }
-    if (missing.empty()) GTEST_SKIP() << "every script function is built";
-    const std::string message = run(missing + "(1, 2)");
-    EXPECT_NE(message.find(missing + " is not available"), std::string::npos) << message;
-    EXPECT_NE(message.find("[string"), std::string::npos) << "the error says where the script called it";
 }
 
 TEST_F(HostTest, DrawingFunctionsPassTheirArgumentsOn) {
